@@ -1,0 +1,69 @@
+#pragma once
+
+// The one way a thread blocks. Every waitable state (events, thread ends, message queues,
+// device completions) changes under the signal lock and is announced with NotifySignal; a
+// waiter re-checks its condition, runs scheduled actions that fall due, and on the virtual
+// clock moves time forward to the next thing that can happen.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/time/Clock.h"
+
+namespace win
+{
+
+// Thrown on the virtual clock when a wait could never end: nothing is scheduled, no deadline is
+// set and every other thread is blocked the same way.
+class DeadlockError : public std::runtime_error
+{
+public:
+    explicit DeadlockError(const std::string& what) : std::runtime_error(what) {}
+};
+
+std::mutex& SignalMutex();
+// Wakes every waiter. Call after changing waitable state (the lock may or may not be held).
+void NotifySignal();
+
+enum class WaitOutcome
+{
+    Ready,
+    TimedOut,
+};
+
+enum class ClockPolicy
+{
+    // Sleeps, timed waits and message waits: the virtual clock moves to the next due action,
+    // timer or the deadline.
+    AdvancesClock,
+    // Untimed waits on kernel objects: the thread blocks until another thread or a due action
+    // signals; it never moves the virtual clock by itself.
+    Blocks,
+};
+
+// Blocks until ready() returns true or the clock passes deadline (nullopt: no deadline).
+// ready() runs with SignalMutex held and may consume what it found (an auto-reset event).
+// nextWake(), when given, names an extra time at which the wait must look again (a thread's
+// next timer); it also runs under SignalMutex.
+WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> deadline, ClockPolicy policy,
+                      const std::function<std::optional<Micros>()>& nextWake = nullptr);
+
+// Thread bookkeeping for the virtual clock's settle and deadlock rules. Threads made by
+// CreateThread register themselves; a test that drives the platform from a std::thread of its
+// own holds a ParticipantScope there.
+void RegisterParticipant();
+void UnregisterParticipant();
+
+class ParticipantScope
+{
+public:
+    ParticipantScope() { RegisterParticipant(); }
+    ~ParticipantScope() { UnregisterParticipant(); }
+    ParticipantScope(const ParticipantScope&) = delete;
+    ParticipantScope& operator=(const ParticipantScope&) = delete;
+};
+
+} // namespace win

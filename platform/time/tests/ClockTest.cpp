@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/testing/VirtualTime.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Waiting.h"
+
+namespace win
+{
+namespace
+{
+
+TEST(VirtualClock, StartsAtTenSecondsAndMovesOnlyWhenSleeping)
+{
+    testing::VirtualTime time;
+    EXPECT_EQ(GetTickCount(), 10000u);
+    EXPECT_EQ(GetTickCount(), 10000u);
+    Sleep(250);
+    EXPECT_EQ(GetTickCount(), 10250u);
+    Sleep(0);
+    EXPECT_EQ(GetTickCount(), 10251u);
+    EXPECT_EQ(ProcessClock(), 10251);
+}
+
+TEST(VirtualClock, SleepRunsDueActionsInOrderAtTheirTime)
+{
+    testing::VirtualTime time;
+    std::vector<std::pair<int, DWORD>> ran;
+    GetClock().Schedule(MillisToMicros(26), [&] { ran.push_back({2, GetTickCount()}); });
+    GetClock().Schedule(MillisToMicros(10), [&] { ran.push_back({1, GetTickCount()}); });
+    ScheduleId cancelled = GetClock().Schedule(MillisToMicros(15), [&] { ran.push_back({9, GetTickCount()}); });
+    // Same due time: scheduling order decides.
+    GetClock().Schedule(MillisToMicros(26), [&] { ran.push_back({3, GetTickCount()}); });
+    EXPECT_TRUE(GetClock().Cancel(cancelled));
+    EXPECT_FALSE(GetClock().Cancel(cancelled));
+
+    Sleep(20);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], std::make_pair(1, DWORD{10010}));
+    Sleep(20);
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1], std::make_pair(2, DWORD{10026}));
+    EXPECT_EQ(ran[2], std::make_pair(3, DWORD{10026}));
+    EXPECT_EQ(GetTickCount(), 10040u);
+}
+
+TEST(VirtualClock, ActionsScheduledByActionsRunWhenDue)
+{
+    testing::VirtualTime time;
+    int count = 0;
+    std::function<void()> tick = [&] {
+        if (++count < 5)
+        {
+            GetClock().Schedule(MillisToMicros(10), tick);
+        }
+    };
+    GetClock().Schedule(MillisToMicros(10), tick);
+    Sleep(1000);
+    EXPECT_EQ(count, 5);
+}
+
+TEST(VirtualClock, TickCountComparesByUnsignedDifferenceAcrossTheWrap)
+{
+    testing::VirtualTime time;
+    time.Clock().AdvanceTo(MillisToMicros(0xFFFFFFF0u));
+    DWORD start = GetTickCount();
+    Sleep(0x20);
+    EXPECT_LT(GetTickCount(), start);
+    EXPECT_EQ(GetTickCount() - start, 0x20u);
+}
+
+TEST(VirtualClock, WaitWithNothingToWaitForReportsDeadlock)
+{
+    testing::VirtualTime time;
+    EXPECT_THROW(WaitUntil([] { return false; }, std::nullopt, ClockPolicy::Blocks), DeadlockError);
+}
+
+TEST(RealClock, SleepLetsRealTimePass)
+{
+    DWORD start = GetTickCount();
+    Sleep(20);
+    EXPECT_GE(GetTickCount() - start, 19u);
+}
+
+} // namespace
+} // namespace win

@@ -1,0 +1,52 @@
+#pragma once
+
+// One message queue per thread. Internal to platform/ui. Every field is guarded by SignalMutex,
+// so a thread waiting for a message shares the one wait of platform/time/Waiting.h.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/time/Scheduler.h"
+#include "platform/ui/Message.h"
+
+namespace win
+{
+
+struct SentMessage
+{
+    MSG msg{};
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct TimerRecord
+{
+    UINT period = 0;
+    Micros nextDue = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue
+{
+    DWORD threadId = 0;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    bool quitPosted = false;
+    int quitCode = 0;
+    // Timers by (window value, id).
+    std::map<std::pair<DWORD, UINT_PTR>, TimerRecord> timers;
+    bool inSendMessage = false;
+};
+
+// The queue of a thread, made on first use. Call with SignalMutex held.
+ThreadQueue& QueueOfThreadLocked(DWORD threadId);
+// Drops a window's timers from its thread's queue (the window is being destroyed).
+void KillWindowTimers(HWND hwnd, DWORD threadId);
+// Adds an input message (keyboard, mouse) to a thread's queue.
+void PostInputMessage(DWORD threadId, const MSG& msg);
+
+} // namespace win

@@ -1,0 +1,650 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/sync/Thread.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/WindowObject.h"
+
+namespace win
+{
+
+namespace
+{
+
+std::string LowerAscii(const char* s)
+{
+    std::string out = s ? s : "";
+    for (char& c : out)
+    {
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+struct Registry
+{
+    std::unordered_map<DWORD, std::shared_ptr<WindowObject>> windows;
+    std::vector<DWORD> order; // creation order of top-level windows
+    std::map<std::string, std::shared_ptr<WindowClassRecord>> classes;
+    ATOM nextAtom = 0xC000;
+};
+
+Registry& Reg()
+{
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+thread_local int t_dispatchDepth = 0;
+thread_local std::vector<std::function<void()>>* t_deferred = nullptr;
+
+void RunDeferred()
+{
+    while (t_deferred && !t_deferred->empty())
+    {
+        auto actions = std::move(*t_deferred);
+        t_deferred->clear();
+        for (auto& action : actions)
+        {
+            action();
+        }
+    }
+}
+
+void DestroyTree(const std::shared_ptr<WindowObject>& window);
+
+} // namespace
+
+std::mutex& WindowsMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd)
+{
+    if (hwnd == nullptr)
+    {
+        return nullptr;
+    }
+    std::lock_guard lock(WindowsMutex());
+    auto& windows = Reg().windows;
+    auto it = windows.find(WindowValue(hwnd));
+    return it == windows.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<WindowObject>> WindowsOfThread(DWORD threadId)
+{
+    std::lock_guard lock(WindowsMutex());
+    std::vector<std::shared_ptr<WindowObject>> result;
+    for (auto& [value, window] : Reg().windows)
+    {
+        if (window->threadId == threadId)
+        {
+            result.push_back(window);
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return WindowValue(a->handle) < WindowValue(b->handle); });
+    return result;
+}
+
+std::vector<std::shared_ptr<WindowObject>> TopLevelWindows()
+{
+    std::lock_guard lock(WindowsMutex());
+    std::vector<std::shared_ptr<WindowObject>> result;
+    for (DWORD value : Reg().order)
+    {
+        auto it = Reg().windows.find(value);
+        if (it != Reg().windows.end())
+        {
+            result.push_back(it->second);
+        }
+    }
+    return result;
+}
+
+LRESULT InvokeWindowProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC proc = window->proc;
+    if (proc == nullptr)
+    {
+        return DefWindowProc(window->handle, message, wParam, lParam);
+    }
+    std::vector<std::function<void()>> deferred;
+    bool outermost = t_dispatchDepth == 0;
+    if (outermost)
+    {
+        t_deferred = &deferred;
+    }
+    ++t_dispatchDepth;
+    // The shared pointer held by the caller keeps the record alive while the handler runs, even
+    // when the handler destroys its own window.
+    LRESULT result = proc(window->handle, message, wParam, lParam);
+    --t_dispatchDepth;
+    if (outermost)
+    {
+        RunDeferred();
+        t_deferred = nullptr;
+    }
+    return result;
+}
+
+void DeferUntilDispatchReturns(std::function<void()> action)
+{
+    if (t_dispatchDepth == 0 || t_deferred == nullptr)
+    {
+        action();
+        return;
+    }
+    t_deferred->push_back(std::move(action));
+}
+
+int DispatchDepth() { return t_dispatchDepth; }
+
+ATOM RegisterClass(const WNDCLASS* wndClass)
+{
+    if (wndClass == nullptr || wndClass->lpszClassName == nullptr || wndClass->cbWndExtra < 0 ||
+        wndClass->cbClsExtra < 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard lock(WindowsMutex());
+    std::string key = LowerAscii(wndClass->lpszClassName);
+    auto& classes = Reg().classes;
+    if (classes.count(key))
+    {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto record = std::make_shared<WindowClassRecord>();
+    record->wc = *wndClass;
+    record->name = wndClass->lpszClassName;
+    record->wc.lpszClassName = record->name.c_str();
+    record->classExtra.resize(static_cast<std::size_t>(wndClass->cbClsExtra));
+    classes.emplace(key, record);
+    return Reg().nextAtom++;
+}
+
+BOOL UnregisterClass(LPCSTR className, HINSTANCE)
+{
+    std::lock_guard lock(WindowsMutex());
+    if (Reg().classes.erase(LowerAscii(className)) == 0)
+    {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wndClass)
+{
+    std::lock_guard lock(WindowsMutex());
+    auto it = Reg().classes.find(LowerAscii(className));
+    if (it == Reg().classes.end() || wndClass == nullptr)
+    {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    *wndClass = it->second->wc;
+    return TRUE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
+{
+    std::shared_ptr<WindowClassRecord> windowClass;
+    std::shared_ptr<WindowObject> parentObject;
+    {
+        std::lock_guard lock(WindowsMutex());
+        auto it = Reg().classes.find(LowerAscii(className));
+        if (it == Reg().classes.end())
+        {
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        windowClass = it->second;
+    }
+    bool messageOnly = parent == HWND_MESSAGE;
+    if (parent != nullptr && !messageOnly)
+    {
+        parentObject = FindWindowObject(parent);
+        if (!parentObject)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+    }
+    if ((style & WS_CHILD) && !parentObject)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+
+    auto window = std::make_shared<WindowObject>();
+    window->handle = WindowFromValue(AllocateHandleValue());
+    window->windowClass = windowClass;
+    window->proc = windowClass->wc.lpfnWndProc;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->instance = instance;
+    window->text = windowName ? windowName : "";
+    window->extra.assign(static_cast<std::size_t>(windowClass->wc.cbWndExtra), 0);
+    window->threadId = GetCurrentThreadId();
+    if (x == CW_USEDEFAULT)
+    {
+        x = 0;
+        y = 0;
+    }
+    if (width == CW_USEDEFAULT)
+    {
+        width = 0;
+        height = 0;
+    }
+    window->rect = RECT{x, y, x + width, y + height};
+    if (style & WS_CHILD)
+    {
+        window->parent = parent;
+        window->id = reinterpret_cast<UINT_PTR>(menu);
+    }
+    else if (messageOnly)
+    {
+        window->parent = HWND_MESSAGE;
+    }
+    else
+    {
+        // A popup or overlapped window's "parent" is its owner (the top-level ancestor).
+        HWND owner = parent;
+        while (owner)
+        {
+            auto ownerObject = FindWindowObject(owner);
+            if (!ownerObject || !(ownerObject->style & WS_CHILD))
+            {
+                break;
+            }
+            owner = ownerObject->parent;
+        }
+        window->owner = owner;
+    }
+
+    {
+        std::lock_guard lock(WindowsMutex());
+        Reg().windows.emplace(WindowValue(window->handle), window);
+        if (parentObject && (style & WS_CHILD))
+        {
+            parentObject->children.push_back(window->handle);
+        }
+        else if (!messageOnly)
+        {
+            Reg().order.push_back(WindowValue(window->handle));
+        }
+    }
+
+    CREATESTRUCT cs;
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menu;
+    cs.hwndParent = parent;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = width;
+    cs.cy = height;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    LPARAM csParam = reinterpret_cast<LPARAM>(&cs);
+    if (!InvokeWindowProc(window, WM_NCCREATE, 0, csParam) || InvokeWindowProc(window, WM_CREATE, 0, csParam) == -1)
+    {
+        DestroyWindow(window->handle);
+        SetLastError(ERROR_CANCELLED);
+        return nullptr;
+    }
+    if (!IsWindow(window->handle))
+    {
+        return nullptr;
+    }
+    return window->handle;
+}
+
+namespace
+{
+
+void SendDestroy(const std::shared_ptr<WindowObject>& window)
+{
+    InvokeWindowProc(window, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(WindowsMutex());
+        children = window->children;
+    }
+    for (HWND child : children)
+    {
+        if (auto childObject = FindWindowObject(child))
+        {
+            SendDestroy(childObject);
+        }
+    }
+}
+
+void Unlink(const std::shared_ptr<WindowObject>& window)
+{
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(WindowsMutex());
+        children = window->children;
+    }
+    for (HWND child : children)
+    {
+        if (auto childObject = FindWindowObject(child))
+        {
+            Unlink(childObject);
+        }
+    }
+    InvokeWindowProc(window, WM_NCDESTROY, 0, 0);
+    KillWindowTimers(window->handle, window->threadId);
+    std::lock_guard lock(WindowsMutex());
+    auto& reg = Reg();
+    reg.windows.erase(WindowValue(window->handle));
+    reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), WindowValue(window->handle)), reg.order.end());
+    if (window->parent && window->parent != HWND_MESSAGE)
+    {
+        auto it = reg.windows.find(WindowValue(window->parent));
+        if (it != reg.windows.end())
+        {
+            auto& siblings = it->second->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), window->handle), siblings.end());
+        }
+    }
+    window->children.clear();
+}
+
+void DestroyTree(const std::shared_ptr<WindowObject>& window)
+{
+    // Owned top-level windows go first, as the system does.
+    std::vector<std::shared_ptr<WindowObject>> owned;
+    {
+        std::lock_guard lock(WindowsMutex());
+        for (auto& [value, other] : Reg().windows)
+        {
+            if (other->owner == window->handle && !other->destroying)
+            {
+                owned.push_back(other);
+            }
+        }
+    }
+    for (auto& other : owned)
+    {
+        DestroyWindow(other->handle);
+    }
+    SendDestroy(window);
+    Unlink(window);
+    // Keep the record alive until the outermost dispatch returns: a handler further up the
+    // stack may still read it through its own shared pointer, and this one keeps it for the
+    // deferred step.
+    DeferUntilDispatchReturns([window] {});
+}
+
+} // namespace
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (window->threadId != GetCurrentThreadId())
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (window->destroying)
+    {
+        return TRUE;
+    }
+    window->destroying = true;
+    DestroyTree(window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) != nullptr ? TRUE : FALSE; }
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return proc ? proc(hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto window = FindWindowObject(hwnd);
+    switch (message)
+    {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SETTEXT:
+        if (window)
+        {
+            std::lock_guard lock(WindowsMutex());
+            window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        }
+        return TRUE;
+    case WM_GETTEXT:
+    {
+        if (!window || wParam == 0 || lParam == 0)
+        {
+            return 0;
+        }
+        std::lock_guard lock(WindowsMutex());
+        std::size_t n = std::min<std::size_t>(window->text.size(), static_cast<std::size_t>(wParam) - 1);
+        std::memcpy(reinterpret_cast<char*>(lParam), window->text.data(), n);
+        reinterpret_cast<char*>(lParam)[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        if (window)
+        {
+            std::lock_guard lock(WindowsMutex());
+            return static_cast<LRESULT>(window->text.size());
+        }
+        return 0;
+    case WM_PAINT:
+        SetNeedsPaint(hwnd, false);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::lock_guard lock(WindowsMutex());
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(window->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(window->instance);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>((window->style & WS_CHILD) ? window->parent : window->owner);
+    case GWLP_ID:
+        return static_cast<LONG_PTR>(window->id);
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(window->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(window->exStyle);
+    case GWLP_USERDATA:
+        return window->userData;
+    default:
+        break;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
+    {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    LONG_PTR value = 0;
+    std::memcpy(&value, window->extra.data() + index, sizeof value);
+    return value;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::lock_guard lock(WindowsMutex());
+    LONG_PTR previous = 0;
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        previous = reinterpret_cast<LONG_PTR>(window->proc);
+        window->proc = reinterpret_cast<WNDPROC>(value);
+        return previous;
+    case GWLP_ID:
+        previous = static_cast<LONG_PTR>(window->id);
+        window->id = static_cast<UINT_PTR>(value);
+        return previous;
+    case GWL_STYLE:
+        previous = static_cast<LONG_PTR>(window->style);
+        window->style = static_cast<DWORD>(value);
+        return previous;
+    case GWL_EXSTYLE:
+        previous = static_cast<LONG_PTR>(window->exStyle);
+        window->exStyle = static_cast<DWORD>(value);
+        return previous;
+    case GWLP_USERDATA:
+        previous = window->userData;
+        window->userData = value;
+        return previous;
+    default:
+        break;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
+    {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    std::memcpy(&previous, window->extra.data() + index, sizeof previous);
+    std::memcpy(window->extra.data() + index, &value, sizeof value);
+    return previous;
+}
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text)
+{
+    if (!IsWindow(hwnd))
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return static_cast<BOOL>(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount)
+{
+    if (maxCount <= 0 || buffer == nullptr)
+    {
+        return 0;
+    }
+    buffer[0] = '\0';
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+HWND GetParent(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return nullptr;
+    }
+    if (window->style & WS_CHILD)
+    {
+        return window->parent;
+    }
+    return (window->style & WS_POPUP) ? window->owner : nullptr;
+}
+
+HWND GetWindowOwner(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    return window ? window->owner : nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    return (window && (window->style & WS_CHILD)) ? static_cast<int>(window->id) : 0;
+}
+
+HWND GetDlgItem(HWND parent, int id)
+{
+    auto window = FindWindowObject(parent);
+    if (!window)
+    {
+        return nullptr;
+    }
+    std::lock_guard lock(WindowsMutex());
+    for (HWND child : window->children)
+    {
+        auto it = Reg().windows.find(WindowValue(child));
+        if (it != Reg().windows.end() && static_cast<int>(it->second->id) == id)
+        {
+            return child;
+        }
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
+std::vector<HWND> GetChildWindows(HWND parent)
+{
+    auto window = FindWindowObject(parent);
+    if (!window)
+    {
+        return {};
+    }
+    std::lock_guard lock(WindowsMutex());
+    return window->children;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return 0;
+    }
+    if (processId)
+    {
+        *processId = static_cast<DWORD>(::getpid());
+    }
+    return window->threadId;
+}
+
+} // namespace win
