@@ -1,8 +1,10 @@
 #include "platform/time/Waiting.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <list>
 
 namespace win
 {
@@ -10,11 +12,12 @@ namespace win
 namespace
 {
 
-// How long, in real time, a virtual-clock waiter gives other real threads to act before it
-// lets virtual time move on. No test depends on this being fast or slow.
-constexpr auto SETTLE = std::chrono::milliseconds(3);
-// A virtual-clock wait with nothing scheduled, while other threads might still signal, gives up
-// after this much real time and reports a deadlock rather than hanging the suite.
+// Virtual time moves only when every participating thread is idle (waiting), so what other real
+// threads do between two instants of virtual time is finished before the clock moves on. A
+// thread that keeps running without waiting holds the clock back at most this much real time.
+constexpr auto QUIESCENCE_LIMIT = std::chrono::seconds(2);
+// A wait with nothing scheduled, while other threads might still signal, gives up after this much
+// real time and reports a deadlock rather than hanging the suite.
 constexpr auto STUCK_LIMIT = std::chrono::seconds(20);
 
 std::condition_variable& SignalCondition()
@@ -23,9 +26,44 @@ std::condition_variable& SignalCondition()
     return *cv;
 }
 
+// A thread inside a wait, with the signal epoch at which it started waiting and the time it wants
+// to wake at. A thread whose epoch is older than the current one may have been signalled and is
+// about to run again, so it does not count as idle.
+struct IdleEntry
+{
+    std::uint64_t epoch;
+    std::optional<Micros> wake;
+};
+
 // Guarded by SignalMutex. The process's first thread counts as one participant.
 int g_participants = 1;
-int g_blockedIndefinitely = 0;
+std::list<IdleEntry> g_idle;
+std::atomic<std::uint64_t> g_signalEpoch{0};
+
+struct IdleNow
+{
+    int count = 0;
+    std::optional<Micros> earliestWake;
+};
+
+IdleNow IdleOthersLocked()
+{
+    IdleNow result;
+    std::uint64_t epoch = g_signalEpoch.load();
+    for (const IdleEntry& entry : g_idle)
+    {
+        if (entry.epoch != epoch)
+        {
+            continue;
+        }
+        ++result.count;
+        if (entry.wake && (!result.earliestWake || *entry.wake < *result.earliestWake))
+        {
+            result.earliestWake = entry.wake;
+        }
+    }
+    return result;
+}
 
 std::optional<Micros> EarliestOf(std::optional<Micros> a, std::optional<Micros> b)
 {
@@ -40,6 +78,20 @@ std::optional<Micros> EarliestOf(std::optional<Micros> a, std::optional<Micros> 
     return std::min(*a, *b);
 }
 
+// Waits for real while registered as idle, so other threads see this one as quiet.
+template <class Duration>
+void IdleWait(std::unique_lock<std::mutex>& lock, std::optional<Micros> wake, Duration duration)
+{
+    auto entry = g_idle.insert(g_idle.end(), IdleEntry{g_signalEpoch.load(), wake});
+    // When this makes every thread idle, one of them has to move time: wake them to decide.
+    if (IdleOthersLocked().count >= g_participants)
+    {
+        SignalCondition().notify_all();
+    }
+    SignalCondition().wait_for(lock, duration);
+    g_idle.erase(entry);
+}
+
 } // namespace
 
 std::mutex& SignalMutex()
@@ -48,7 +100,11 @@ std::mutex& SignalMutex()
     return *mutex;
 }
 
-void NotifySignal() { SignalCondition().notify_all(); }
+void NotifySignal()
+{
+    g_signalEpoch.fetch_add(1);
+    SignalCondition().notify_all();
+}
 
 void RegisterParticipant()
 {
@@ -68,11 +124,12 @@ void UnregisterParticipant()
 WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> deadline, ClockPolicy policy,
                       const std::function<std::optional<Micros>()>& nextWake)
 {
+    using SteadyClock = std::chrono::steady_clock;
     Clock& clock = GetClock();
     std::condition_variable& cv = SignalCondition();
     std::unique_lock lock(SignalMutex());
-    auto stuckSince = std::chrono::steady_clock::now();
-    bool stuck = false;
+    std::optional<SteadyClock::time_point> stuckSince;
+    std::optional<SteadyClock::time_point> othersBusySince;
 
     for (;;)
     {
@@ -85,7 +142,6 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
             lock.unlock();
             clock.RunDue();
             lock.lock();
-            stuck = false;
             continue;
         }
         Micros now = clock.Now();
@@ -100,8 +156,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
         }
         if (wake && *wake <= now)
         {
-            // A message-queue timer is due: the caller's ready() will find it next time round.
-            // Guard against a nextWake that never becomes ready.
+            // Something of the caller's (a message-queue timer) is due: its ready() finds it.
             if (ready())
             {
                 return WaitOutcome::Ready;
@@ -113,8 +168,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
         {
             if (wake)
             {
-                auto realDeadline = std::chrono::steady_clock::time_point(std::chrono::microseconds(*wake));
-                cv.wait_until(lock, realDeadline);
+                cv.wait_until(lock, SteadyClock::time_point(std::chrono::microseconds(*wake)));
             }
             else
             {
@@ -123,48 +177,54 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
             continue;
         }
 
+        // This thread's own wish to move time: a Blocks wait has none unless nobody else can act.
+        std::optional<Micros> ownWake = policy == ClockPolicy::AdvancesClock ? wake : std::nullopt;
         int others = g_participants - 1;
-        bool othersActive = others > g_blockedIndefinitely;
-        if (policy == ClockPolicy::Blocks || !wake)
+        IdleNow idle = IdleOthersLocked();
+        if (idle.count < others)
         {
-            if (!othersActive)
+            // Another thread is running: let it finish what it is doing before time moves.
+            if (!othersBusySince)
             {
-                // Every other thread is blocked too: only time can end this wait.
+                othersBusySince = SteadyClock::now();
+            }
+            bool patient = policy == ClockPolicy::Blocks || !wake ||
+                           SteadyClock::now() - *othersBusySince < QUIESCENCE_LIMIT;
+            if (patient)
+            {
                 if (!wake)
                 {
-                    throw DeadlockError(
-                        "virtual clock: wait can never end (nothing scheduled, no other thread can signal)");
+                    if (!stuckSince)
+                    {
+                        stuckSince = SteadyClock::now();
+                    }
+                    else if (SteadyClock::now() - *stuckSince > STUCK_LIMIT)
+                    {
+                        throw DeadlockError("virtual clock: wait made no progress for 20 s of real time");
+                    }
                 }
-                clock.AdvanceTo(*wake);
+                IdleWait(lock, ownWake, std::chrono::milliseconds(20));
                 continue;
             }
-            // Another thread is running: let it act; this wait does not move time itself.
-            if (!stuck)
-            {
-                stuck = true;
-                stuckSince = std::chrono::steady_clock::now();
-            }
-            else if (std::chrono::steady_clock::now() - stuckSince > STUCK_LIMIT)
-            {
-                throw DeadlockError("virtual clock: wait made no progress for 20 s of real time");
-            }
-            ++g_blockedIndefinitely;
-            cv.wait_for(lock, std::chrono::milliseconds(50));
-            --g_blockedIndefinitely;
-            continue;
         }
+        othersBusySince.reset();
 
-        stuck = false;
-        if (others > 0)
+        // Every other thread is idle (or has had its chance): move time to the earliest instant
+        // that anyone is waiting for.
+        std::optional<Micros> target = EarliestOf(wake, idle.earliestWake);
+        if (!target)
         {
-            // Other real threads may be about to signal: give them a moment before time moves.
-            cv.wait_for(lock, SETTLE);
-            if (ready())
-            {
-                return WaitOutcome::Ready;
-            }
+            throw DeadlockError("virtual clock: wait can never end (nothing scheduled, no other thread can signal)");
         }
-        clock.AdvanceTo(*wake);
+        stuckSince.reset();
+        if (*target > now)
+        {
+            clock.AdvanceTo(*target);
+        }
+        // Threads waiting for this instant look again.
+        lock.unlock();
+        NotifySignal();
+        lock.lock();
     }
 }
 

@@ -145,6 +145,7 @@ TEST(MessageQueue, SendMessageAcrossThreadsWaitsForTheResult)
         return message == WM_USER ? static_cast<LRESULT>(wParam * 2) : 0;
     };
     LRESULT result = 0;
+    std::pair<HWND, LRESULT*> args(window.Handle(), &result);
     HANDLE thread = CreateThread(
         nullptr, 0,
         [](void* p) -> DWORD {
@@ -152,7 +153,7 @@ TEST(MessageQueue, SendMessageAcrossThreadsWaitsForTheResult)
             *args->second = SendMessage(args->first, WM_USER, 21, 0);
             return 0;
         },
-        new std::pair<HWND, LRESULT*>(window.Handle(), &result), 0, nullptr);
+        &args, 0, nullptr);
     EXPECT_TRUE(RunUntil([&] { return result != 0; }));
     EXPECT_EQ(result, 42);
     WaitForSingleObject(thread, INFINITE);
