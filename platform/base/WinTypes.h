@@ -49,9 +49,9 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 struct HWND__;
 using HWND = HWND__*;
 
-constexpr DWORD HandleValue(HANDLE h) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(h)); }
+inline DWORD HandleValue(HANDLE h) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(h)); }
 inline HANDLE HandleFromValue(DWORD v) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(v)); }
-constexpr DWORD WindowValue(HWND h) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(h)); }
+inline DWORD WindowValue(HWND h) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(h)); }
 inline HWND WindowFromValue(DWORD v) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(v)); }
 
 constexpr WORD LOWORD(DWORD_PTR v) { return static_cast<WORD>(v & 0xFFFF); }

@@ -128,8 +128,11 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
     Clock& clock = GetClock();
     std::condition_variable& cv = SignalCondition();
     std::unique_lock lock(SignalMutex());
-    std::optional<SteadyClock::time_point> stuckSince;
-    std::optional<SteadyClock::time_point> othersBusySince;
+    // Plain time points with flags: GCC's -O2 flow analysis misreads optional time points.
+    SteadyClock::time_point stuckSince{};
+    bool stuck = false;
+    SteadyClock::time_point othersBusySince{};
+    bool othersBusy = false;
 
     for (;;)
     {
@@ -184,21 +187,23 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
         if (idle.count < others)
         {
             // Another thread is running: let it finish what it is doing before time moves.
-            if (!othersBusySince)
+            if (!othersBusy)
             {
+                othersBusy = true;
                 othersBusySince = SteadyClock::now();
             }
             bool patient = policy == ClockPolicy::Blocks || !wake ||
-                           SteadyClock::now() - *othersBusySince < QUIESCENCE_LIMIT;
+                           SteadyClock::now() - othersBusySince < QUIESCENCE_LIMIT;
             if (patient)
             {
                 if (!wake)
                 {
-                    if (!stuckSince)
+                    if (!stuck)
                     {
+                        stuck = true;
                         stuckSince = SteadyClock::now();
                     }
-                    else if (SteadyClock::now() - *stuckSince > STUCK_LIMIT)
+                    else if (SteadyClock::now() - stuckSince > STUCK_LIMIT)
                     {
                         throw DeadlockError("virtual clock: wait made no progress for 20 s of real time");
                     }
@@ -207,7 +212,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
                 continue;
             }
         }
-        othersBusySince.reset();
+        othersBusy = false;
 
         // Every other thread is idle (or has had its chance): move time to the earliest instant
         // that anyone is waiting for.
@@ -216,7 +221,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
         {
             throw DeadlockError("virtual clock: wait can never end (nothing scheduled, no other thread can signal)");
         }
-        stuckSince.reset();
+        stuck = false;
         if (*target > now)
         {
             clock.AdvanceTo(*target);

@@ -1,0 +1,396 @@
+#include "platform/registry/FileRegistryStore.h"
+
+#include "platform/base/LastError.h"
+#include "platform/base/Paths.h"
+#include "platform/registry/RegistryHiveFormat.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win
+{
+
+namespace
+{
+
+// Highest n tried for <hive>.corrupt-<n> before the file is left where it is.
+constexpr int MAX_CORRUPT_COPIES = 10000;
+
+// Holds the exclusive flock on a hive's lock file while it lives.
+class HiveLock
+{
+  public:
+    explicit HiveLock(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+        {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0)
+        {
+            if (errno != EINTR)
+            {
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~HiveLock()
+    {
+        if (m_fd >= 0)
+        {
+            ::close(m_fd); // releases the lock
+        }
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+    int Error() const { return m_error; }
+
+  private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+DWORD WriteErrorFromErrno(int error)
+{
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_CANTWRITE;
+    }
+}
+
+bool ReadAll(int fd, std::size_t size, std::string& text)
+{
+    text.assign(size, '\0');
+    std::size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            // Shorter than fstat said: only a file changed in place can do that; what was read is
+            // parsed and fails as cut off.
+            text.resize(done);
+            return n == 0;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            if (n == 0)
+            {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+FileRegistryStore::FileRegistryStore(std::string folder) : m_folder(std::move(folder))
+{
+    MakeDirs(m_folder, 0700);
+}
+
+std::string FileRegistryStore::HivePath(RegistryHive hive) const
+{
+    return m_folder +
+           (hive == RegistryHive::CurrentUser ? "/HKEY_CURRENT_USER.hive" : "/HKEY_LOCAL_MACHINE.hive");
+}
+
+FileRegistryStore::FileIdentity FileRegistryStore::IdentityFrom(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool FileRegistryStore::IdentityOf(const std::string& path, FileIdentity& identity, int& error)
+{
+    struct stat st = {};
+    identity = FileIdentity{};
+    if (::stat(path.c_str(), &st) != 0)
+    {
+        error = errno;
+        return false;
+    }
+    identity = IdentityFrom(st);
+    return true;
+}
+
+DWORD FileRegistryStore::Read(RegistryHive hive, const Reader& reader)
+{
+    std::lock_guard lock(m_mutex);
+    DWORD result = Refresh(hive, false, false);
+    if (result != ERROR_SUCCESS)
+    {
+        return result;
+    }
+    return reader(m_hives[static_cast<int>(hive)].root);
+}
+
+DWORD FileRegistryStore::Modify(RegistryHive hive, const Change& change)
+{
+    std::lock_guard lock(m_mutex);
+    if (!IsWritable(hive))
+    {
+        return ERROR_ACCESS_DENIED;
+    }
+    MakeDirs(m_folder, 0700);
+    HiveLock fileLock(HivePath(hive) + ".lock");
+    if (!fileLock.Held())
+    {
+        return WriteErrorFromErrno(fileLock.Error());
+    }
+    // Under the lock the file is read again whatever the cache says, so a change made by another
+    // process a moment ago is kept.
+    DWORD result = Refresh(hive, true, true);
+    if (result != ERROR_SUCCESS)
+    {
+        return result;
+    }
+    CachedHive& cached = m_hives[static_cast<int>(hive)];
+    RegistryKey changed = cached.root;
+    result = change(changed);
+    if (result != ERROR_SUCCESS)
+    {
+        return result;
+    }
+    std::string text = SerializeHive(changed);
+    if (text.size() > REGISTRY_MAX_HIVE_FILE)
+    {
+        // Kept out of the file: a hive this large would not be read back.
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    FileIdentity written;
+    result = WriteHive(hive, text, written);
+    if (result != ERROR_SUCCESS)
+    {
+        return result;
+    }
+    cached.root = std::move(changed);
+    cached.identity = written;
+    cached.loaded = true;
+    return ERROR_SUCCESS;
+}
+
+bool FileRegistryStore::IsWritable(RegistryHive hive)
+{
+    return hive == RegistryHive::CurrentUser || ::access(m_folder.c_str(), W_OK) == 0;
+}
+
+DWORD FileRegistryStore::Flush(RegistryHive)
+{
+    // Every change reached the disk (written, synced and renamed) before Modify returned.
+    return ERROR_SUCCESS;
+}
+
+DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
+{
+    CachedHive& cached = m_hives[static_cast<int>(hive)];
+    const std::string path = HivePath(hive);
+    // A few rounds cover a file replaced by another process while it was being set aside.
+    for (int round = 0; round < 3; ++round)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            if (errno != ENOENT)
+            {
+                return ERROR_CANTREAD;
+            }
+            cached.root = RegistryKey{};
+            cached.identity = FileIdentity{};
+            cached.loaded = true;
+            return ERROR_SUCCESS;
+        }
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0)
+        {
+            ::close(fd);
+            return ERROR_CANTREAD;
+        }
+        const FileIdentity identity = IdentityFrom(st);
+        if (!force && cached.loaded && identity == cached.identity)
+        {
+            ::close(fd);
+            return ERROR_SUCCESS;
+        }
+        if (cached.corruptKept && identity == cached.corruptIdentity)
+        {
+            // The same broken file that could not be moved: already reported, still empty.
+            ::close(fd);
+            cached.root = RegistryKey{};
+            cached.identity = identity;
+            cached.loaded = true;
+            return ERROR_SUCCESS;
+        }
+        std::string text;
+        std::string reason;
+        RegistryKey root;
+        bool parsed = false;
+        if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > REGISTRY_MAX_HIVE_FILE)
+        {
+            reason = "file too large";
+        }
+        else if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), text))
+        {
+            ::close(fd);
+            return ERROR_CANTREAD;
+        }
+        else
+        {
+            parsed = ParseHive(text, root, reason);
+        }
+        ::close(fd);
+        if (parsed)
+        {
+            cached.root = std::move(root);
+            cached.identity = identity;
+            cached.loaded = true;
+            return ERROR_SUCCESS;
+        }
+        switch (SetAside(hive, identity, reason, locked))
+        {
+        case AsideResult::Moved:
+            cached.root = RegistryKey{};
+            cached.identity = FileIdentity{};
+            cached.loaded = true;
+            return ERROR_SUCCESS;
+        case AsideResult::Kept:
+            cached.root = RegistryKey{};
+            cached.identity = identity;
+            cached.corruptKept = true;
+            cached.corruptIdentity = identity;
+            cached.loaded = true;
+            return ERROR_SUCCESS;
+        case AsideResult::Changed:
+            break;
+        }
+    }
+    return ERROR_CANTREAD;
+}
+
+FileRegistryStore::AsideResult FileRegistryStore::SetAside(RegistryHive hive, const FileIdentity& identity,
+                                                           const std::string& reason, bool locked)
+{
+    const std::string path = HivePath(hive);
+    // A reader takes the hive lock (Modify holds it already) so that of two processes finding
+    // the same broken file only one moves and reports it. Without a lock file, as in a folder
+    // that is not writable, nothing can be moved anyway.
+    std::optional<HiveLock> readerLock;
+    if (!locked)
+    {
+        readerLock.emplace(path + ".lock");
+    }
+    FileIdentity current;
+    int error = 0;
+    if (!IdentityOf(path, current, error) || !(current == identity))
+    {
+        return AsideResult::Changed;
+    }
+    for (int n = 1; n <= MAX_CORRUPT_COPIES; ++n)
+    {
+        std::string aside = path + ".corrupt-" + std::to_string(n);
+        struct stat st = {};
+        if (::lstat(aside.c_str(), &st) == 0)
+        {
+            continue;
+        }
+        if (errno != ENOENT)
+        {
+            break;
+        }
+        if (::rename(path.c_str(), aside.c_str()) == 0)
+        {
+            std::fprintf(stderr, "registry: %s could not be read (%s); moved to %s, the hive starts empty\n",
+                         path.c_str(), reason.c_str(), aside.c_str());
+            std::fflush(stderr);
+            return AsideResult::Moved;
+        }
+        error = errno;
+        break;
+    }
+    std::fprintf(stderr, "registry: %s could not be read (%s) nor moved aside (%s); the hive starts empty\n",
+                 path.c_str(), reason.c_str(), error ? std::strerror(error) : "no free name");
+    std::fflush(stderr);
+    return AsideResult::Kept;
+}
+
+DWORD FileRegistryStore::WriteHive(RegistryHive hive, const std::string& text, FileIdentity& written)
+{
+    const std::string path = HivePath(hive);
+    // A fixed name: a temporary file left by a crash is never read and is overwritten next time.
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        return WriteErrorFromErrno(errno);
+    }
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
+    {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return WriteErrorFromErrno(error);
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return WriteErrorFromErrno(error);
+    }
+    // The rename itself must reach the disk, or a crash could bring back the old hive.
+    int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0)
+    {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    int error = 0;
+    IdentityOf(path, written, error);
+    return ERROR_SUCCESS;
+}
+
+} // namespace win
