@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WindowObject.h"
 
@@ -92,6 +93,10 @@ bool FindMessageLocked(DWORD threadId, MSG* out, HWND hwnd, UINT filterMin, UINT
                 if (remove)
                 {
                     list->erase(it);
+                    if (list == &queue.input)
+                    {
+                        NoteInputMessageRetrieved(*out);
+                    }
                 }
                 return true;
             }

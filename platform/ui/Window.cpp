@@ -34,7 +34,7 @@ std::string LowerAscii(const char* s)
 struct Registry
 {
     std::unordered_map<DWORD, std::shared_ptr<WindowObject>> windows;
-    std::vector<DWORD> order; // creation order of top-level windows
+    std::vector<HWND> order; // Z order of top-level windows, topmost first
     std::map<std::string, std::shared_ptr<WindowClassRecord>> classes;
     ATOM nextAtom = 0xC000;
 };
@@ -103,15 +103,40 @@ std::vector<std::shared_ptr<WindowObject>> TopLevelWindows()
 {
     std::lock_guard lock(WindowsMutex());
     std::vector<std::shared_ptr<WindowObject>> result;
-    for (DWORD value : Reg().order)
+    for (HWND hwnd : Reg().order)
     {
-        auto it = Reg().windows.find(value);
+        auto it = Reg().windows.find(WindowValue(hwnd));
         if (it != Reg().windows.end())
         {
             result.push_back(it->second);
         }
     }
     return result;
+}
+
+std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd)
+{
+    if (hwnd == nullptr)
+    {
+        return nullptr;
+    }
+    auto& windows = Reg().windows;
+    auto it = windows.find(WindowValue(hwnd));
+    return it == windows.end() ? nullptr : it->second;
+}
+
+std::vector<HWND>* SiblingListLocked(const WindowObject& window)
+{
+    if (window.parent == HWND_MESSAGE)
+    {
+        return nullptr;
+    }
+    if (window.style & WS_CHILD)
+    {
+        auto parent = FindWindowObjectLocked(window.parent);
+        return parent ? &parent->children : nullptr;
+    }
+    return &Reg().order;
 }
 
 LRESULT InvokeWindowProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -253,6 +278,15 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         height = 0;
     }
     window->rect = RECT{x, y, x + width, y + height};
+    // The window is made visible after WM_CREATE, as the system does, so WM_SHOWWINDOW and the
+    // first WM_SIZE reach a window that exists.
+    DWORD requestedStyle = style;
+    window->style &= ~WS_VISIBLE;
+    if (!(style & WS_CHILD))
+    {
+        window->menu = menu;
+    }
+    RecalcClientLocked(*window);
     if (style & WS_CHILD)
     {
         window->parent = parent;
@@ -287,7 +321,22 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         }
         else if (!messageOnly)
         {
-            Reg().order.push_back(WindowValue(window->handle));
+            auto& order = Reg().order;
+            // A new top-level window goes to the top, below the topmost ones unless it is one.
+            auto it = order.begin();
+            if (!(exStyle & WS_EX_TOPMOST))
+            {
+                while (it != order.end())
+                {
+                    auto other = FindWindowObjectLocked(*it);
+                    if (!other || !(other->exStyle & WS_EX_TOPMOST))
+                    {
+                        break;
+                    }
+                    ++it;
+                }
+            }
+            order.insert(it, window->handle);
         }
     }
 
@@ -311,6 +360,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         SetLastError(ERROR_CANCELLED);
         return nullptr;
     }
+    if (!IsWindow(window->handle))
+    {
+        return nullptr;
+    }
+    WindowManagerAfterCreate(window, requestedStyle);
     if (!IsWindow(window->handle))
     {
         return nullptr;
@@ -357,7 +411,7 @@ void Unlink(const std::shared_ptr<WindowObject>& window)
     std::lock_guard lock(WindowsMutex());
     auto& reg = Reg();
     reg.windows.erase(WindowValue(window->handle));
-    reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), WindowValue(window->handle)), reg.order.end());
+    reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), window->handle), reg.order.end());
     if (window->parent && window->parent != HWND_MESSAGE)
     {
         auto it = reg.windows.find(WindowValue(window->parent));
@@ -388,8 +442,10 @@ void DestroyTree(const std::shared_ptr<WindowObject>& window)
     {
         DestroyWindow(other->handle);
     }
+    WindowManagerBeforeDestroy(window);
     SendDestroy(window);
     Unlink(window);
+    WindowManagerAfterDestroy(window);
     // Keep the record alive until the outermost dispatch returns: a handler further up the
     // stack may still read it through its own shared pointer, and this one keeps it for the
     // deferred step.
@@ -463,11 +519,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return static_cast<LRESULT>(window->text.size());
         }
         return 0;
-    case WM_PAINT:
-        SetNeedsPaint(hwnd, false);
-        return 0;
     default:
-        return 0;
+        return DefWindowProcExtended(hwnd, message, wParam, lParam);
     }
 }
 

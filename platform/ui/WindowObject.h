@@ -26,7 +26,7 @@ struct WindowObject
     WNDPROC proc = nullptr;
     HWND parent = nullptr; // null for top-level windows; HWND_MESSAGE for message-only ones
     HWND owner = nullptr;
-    std::vector<HWND> children; // bottom of the list is the top of the Z order
+    std::vector<HWND> children; // Z order: the first child is the topmost (creation order by default)
     DWORD style = 0;
     DWORD exStyle = 0;
     UINT_PTR id = 0;
@@ -36,8 +36,17 @@ struct WindowObject
     LONG_PTR userData = 0;
     DWORD threadId = 0;
     RECT rect{}; // window rectangle in parent client coordinates (screen for top-level)
+    RECT client{}; // client rectangle in the same coordinates
+    HMENU menu = nullptr; // menu bar of a top-level window
     bool destroying = false;
-    bool needsPaint = false;
+    bool needsPaint = false; // kept equal to "update region not empty"
+    std::vector<RECT> update; // update region, client coordinates
+    bool eraseNeeded = false;
+    bool ncPaintNeeded = false;
+    bool redraw = true; // WM_SETREDRAW
+    RECT restored{}; // rectangle before minimising or maximising
+    // The framebuffer of a top-level window; children draw into their top-level's.
+    std::shared_ptr<void> surface;
 };
 
 // The table of live windows. The lock is a leaf: nothing that sends, posts or waits runs while it
@@ -47,6 +56,21 @@ std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd);
 // All live windows whose thread is threadId (under the lock of the caller's choice).
 std::vector<std::shared_ptr<WindowObject>> WindowsOfThread(DWORD threadId);
 std::vector<std::shared_ptr<WindowObject>> TopLevelWindows();
+
+std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd);
+// The Z-ordered list a window belongs to (its parent's children or the top-level windows), top
+// first; null for message-only windows. Call with WindowsMutex held.
+std::vector<HWND>* SiblingListLocked(const WindowObject& window);
+// Recomputes the client rectangle from the window rectangle, styles and menu. Lock held.
+void RecalcClientLocked(WindowObject& window);
+
+// Steps of the windowing layer inside creation and destruction.
+void WindowManagerAfterCreate(const std::shared_ptr<WindowObject>& window, DWORD requestedStyle);
+void WindowManagerBeforeDestroy(const std::shared_ptr<WindowObject>& window);
+void WindowManagerAfterDestroy(const std::shared_ptr<WindowObject>& window);
+
+// DefWindowProc for the messages of the windowing layer (geometry, activation, painting).
+LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Calls a window's procedure, counting the dispatch depth of the calling thread.
 LRESULT InvokeWindowProc(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,88 @@
+#pragma once
+
+// Presenters put top-level windows' surfaces in front of a user: the offscreen one keeps them in
+// memory (and writes PNG snapshots), the X11 one shows each in an X window and feeds input back.
+// The windowing layer owns the surfaces, calls Present after painting, and drains input with
+// PumpEvents from its message loop.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/gdi/Surface.h"
+
+namespace win::display
+{
+
+// Mouse buttons reported by InputSink::OnMouse.
+enum class MouseButton
+{
+    Left,
+    Right,
+    Middle,
+};
+
+// Input for one top-level window, in its surface's coordinates. Keys are Windows virtual-key
+// codes (VK_ values); characters are code page 1252 bytes. Implemented by the windowing layer.
+struct InputSink
+{
+    virtual ~InputSink() = default;
+    virtual void OnMouse(int x, int y, MouseButton button, bool down) = 0;
+    virtual void OnMouseMove(int x, int y) = 0;
+    // delta in WHEEL_DELTA units: +120 per notch away from the user.
+    virtual void OnMouseWheel(int x, int y, int delta) = 0;
+    virtual void OnKey(unsigned int virtualKey, bool down) = 0;
+    virtual void OnChar(unsigned char character) = 0;
+    // The user asked to close the window (the window manager's close box).
+    virtual void OnClose() = 0;
+    // The display lost the window's contents; the windowing layer presents it again.
+    virtual void OnExposed() {}
+};
+
+// One top-level window on the display.
+class DisplayWindow
+{
+public:
+    virtual ~DisplayWindow() = default;
+    virtual void SetTitle(const std::string& titleCp1252) = 0;
+    // Screen position of the surface's top-left pixel and the surface's size.
+    virtual void SetPlacement(int x, int y, int width, int height) = 0;
+    virtual void Show(bool visible) = 0;
+    // Copies the surface (or only dirty, surface coordinates) to the display.
+    virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
+};
+
+class Presenter
+{
+public:
+    virtual ~Presenter() = default;
+    // "offscreen" or "x11".
+    virtual const char* Name() const = 0;
+    // sink may be null (no input) and must outlive the window.
+    virtual std::unique_ptr<DisplayWindow> CreateDisplayWindow(const std::string& titleCp1252, int x, int y,
+                                                               int width, int height, InputSink* sink) = 0;
+    // Delivers every pending input event to its window's sink without blocking; returns the
+    // number of events delivered.
+    virtual int PumpEvents() = 0;
+    // A file descriptor that becomes readable when input is pending, or -1.
+    virtual int EventFd() const { return -1; }
+};
+
+// PLATFORM_DISPLAY: "x11" or "offscreen"; unset: x11 when DISPLAY is set, else offscreen. An X11
+// display that cannot be opened (or a build without X11) falls back to offscreen with one line
+// on standard error.
+std::unique_ptr<Presenter> ChoosePresenter();
+
+std::unique_ptr<Presenter> CreateOffscreenPresenter();
+// Null when X11 is not built in or the display cannot be opened.
+std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName = nullptr);
+
+// PLATFORM_SNAPSHOT: the folder that receives a PNG of every top-level window at exit.
+std::optional<std::string> SnapshotFolder();
+// A file name in folder for a window's snapshot: the title reduced to letters, digits, '-' and
+// '_', prefixed with a sequence number so several windows with one title never collide.
+std::string SnapshotPath(const std::string& folder, int sequence, const std::string& titleCp1252);
+// Writes the surface as an 8-bit RGB PNG; false on any failure.
+bool WritePng(const gdi::Surface& surface, const std::string& path);
+
+} // namespace win::display

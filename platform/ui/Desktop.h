@@ -1,0 +1,27 @@
+#pragma once
+
+// The top-level windows of this process in Z order: finding them by class or exact title, by
+// title prefix, raising them and the foreground window. The desktop shared by every process of
+// the user builds on this list.
+
+#include <string>
+
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
+
+namespace win
+{
+
+// Null className or windowName matches any; the title compares exactly, the class without case.
+HWND FindWindow(LPCSTR className, LPCSTR windowName);
+inline HWND FindWindowA(LPCSTR className, LPCSTR windowName) { return FindWindow(className, windowName); }
+// Next top-level window in Z order after `after` (from the topmost when null) whose title is
+// not empty and starts with prefix (case-sensitive).
+HWND FindTopLevelWindowByTitlePrefix(const std::string& prefix, HWND after);
+
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+// Called by activation: the active window of the process is its foreground window.
+void NoteForegroundWindow(HWND hwnd);
+
+} // namespace win

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where top-level windows are shown: a presenter chosen at start-up (the framework passes
+// display::ChoosePresenter(), which reads PLATFORM_DISPLAY), and the PNG snapshots written at
+// program end when PLATFORM_SNAPSHOT names a folder.
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/UiTypes.h"
+
+namespace win
+{
+
+namespace display
+{
+class Presenter;
+}
+
+// Installs the presenter every top-level window is shown through; null shows nothing.
+void SetPresenter(std::unique_ptr<display::Presenter> presenter);
+display::Presenter* GetPresenter();
+// Delivers the presenter's pending input to the windows (called by message loops).
+int PumpDisplayEvents();
+
+// Hooks of the windowing layer.
+void PresentWindow(HWND hwnd);
+void NotifyWindowPlacement(HWND hwnd);
+void NoteTopLevelWindowClosing(HWND hwnd);
+
+// Writes a PNG of every top-level window shown during the run (the last picture of those
+// already closed, the current one of the others) into folder; returns the number written.
+int WriteWindowSnapshots(const std::string& folder);
+// WriteWindowSnapshots into PLATFORM_SNAPSHOT, when it is set; also run once at process exit.
+int WriteSnapshotsIfRequested();
+
+} // namespace win

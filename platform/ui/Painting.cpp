@@ -1,0 +1,511 @@
+#include "platform/ui/Painting.h"
+
+#include <algorithm>
+
+#include "platform/sync/Thread.h"
+#include "platform/ui/Caret.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/WindowObject.h"
+#include "platform/ui/gdi/Gdi.h"
+#include "platform/ui/gdi/Surface.h"
+
+namespace win
+{
+
+namespace
+{
+
+std::shared_ptr<gdi::Surface> SurfaceOf(const WindowObject& window)
+{
+    return std::static_pointer_cast<gdi::Surface>(window.surface);
+}
+
+// The chain from a window up to its top-level window. Lock held.
+std::vector<std::shared_ptr<WindowObject>> ChainLocked(HWND hwnd)
+{
+    std::vector<std::shared_ptr<WindowObject>> chain;
+    auto window = FindWindowObjectLocked(hwnd);
+    while (window)
+    {
+        chain.push_back(window);
+        if (!(window->style & WS_CHILD))
+        {
+            return chain;
+        }
+        window = FindWindowObjectLocked(window->parent);
+    }
+    return {}; // a child whose parent is gone
+}
+
+// Offset from a window's parent-client coordinates to the surface of its top-level window.
+POINT ParentToSurfaceLocked(const std::vector<std::shared_ptr<WindowObject>>& chain, std::size_t level)
+{
+    POINT p{0, 0};
+    const WindowObject& top = *chain.back();
+    if (level + 1 == chain.size())
+    {
+        return POINT{-top.rect.left, -top.rect.top};
+    }
+    for (std::size_t i = level + 1; i + 1 < chain.size(); ++i)
+    {
+        p.x += chain[i]->client.left;
+        p.y += chain[i]->client.top;
+    }
+    p.x += top.client.left - top.rect.left;
+    p.y += top.client.top - top.rect.top;
+    return p;
+}
+
+enum class DcArea
+{
+    Client,
+    Window,
+    NonClient,
+};
+
+HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
+{
+    std::shared_ptr<gdi::Surface> surface;
+    POINT origin{0, 0};
+    std::vector<RECT> clip;
+    {
+        std::lock_guard lock(WindowsMutex());
+        auto chain = ChainLocked(hwnd);
+        if (chain.empty() || chain.back()->parent == HWND_MESSAGE)
+        {
+            return nullptr;
+        }
+        surface = SurfaceOf(*chain.back());
+        if (!surface)
+        {
+            return nullptr;
+        }
+        bool visible = std::all_of(chain.begin(), chain.end(), [](const auto& w) { return (w->style & WS_VISIBLE) != 0; });
+        const WindowObject& window = *chain.front();
+        POINT off = ParentToSurfaceLocked(chain, 0);
+        RECT client = rects::Offset(window.client, off.x, off.y);
+        RECT whole = rects::Offset(window.rect, off.x, off.y);
+        if (area == DcArea::Client)
+        {
+            origin = POINT{client.left, client.top};
+            clip.push_back(client);
+        }
+        else
+        {
+            origin = POINT{whole.left, whole.top};
+            clip.push_back(whole);
+            if (area == DcArea::NonClient)
+            {
+                clip = rects::Subtract(clip, client);
+            }
+        }
+        if (!visible)
+        {
+            clip.clear();
+        }
+        // Inside every ancestor's client area, less the siblings above each level that clips them.
+        for (std::size_t level = 0; level < chain.size() && !clip.empty(); ++level)
+        {
+            const WindowObject& w = *chain[level];
+            POINT o = ParentToSurfaceLocked(chain, level);
+            if (level > 0)
+            {
+                clip = rects::IntersectAll(clip, rects::Offset(w.client, o.x, o.y));
+            }
+            if (level + 1 < chain.size() && (w.style & WS_CLIPSIBLINGS))
+            {
+                for (HWND sibling : chain[level + 1]->children)
+                {
+                    if (sibling == w.handle)
+                    {
+                        break;
+                    }
+                    auto s = FindWindowObjectLocked(sibling);
+                    if (s && (s->style & WS_VISIBLE))
+                    {
+                        clip = rects::Subtract(clip, rects::Offset(s->rect, o.x, o.y));
+                    }
+                }
+            }
+        }
+        if (window.style & WS_CLIPCHILDREN)
+        {
+            for (HWND child : window.children)
+            {
+                auto c = FindWindowObjectLocked(child);
+                if (c && (c->style & WS_VISIBLE))
+                {
+                    clip = rects::Subtract(clip, rects::Offset(c->rect, client.left, client.top));
+                }
+            }
+        }
+        if (clientLimit != nullptr)
+        {
+            std::vector<RECT> limited;
+            for (const RECT& r : *clientLimit)
+            {
+                RECT s = rects::Offset(r, client.left, client.top);
+                for (const RECT& c : clip)
+                {
+                    RECT i = rects::Intersect(c, s);
+                    if (!rects::Empty(i))
+                    {
+                        limited.push_back(i);
+                    }
+                }
+            }
+            clip = std::move(limited);
+        }
+    }
+    return gdi::CreateSurfaceDC(std::move(surface), origin, std::move(clip));
+}
+
+void SetUpdate(const std::shared_ptr<WindowObject>& window)
+{
+    bool pending;
+    {
+        std::lock_guard lock(WindowsMutex());
+        pending = !window->update.empty() || window->ncPaintNeeded;
+    }
+    SetNeedsPaint(window->handle, pending);
+}
+
+void Invalidate(const std::shared_ptr<WindowObject>& window, const RECT* area, UINT flags)
+{
+    std::vector<std::pair<std::shared_ptr<WindowObject>, RECT>> children;
+    {
+        std::lock_guard lock(WindowsMutex());
+        RECT client{0, 0, rects::Width(window->client), rects::Height(window->client)};
+        RECT target = area ? rects::Intersect(*area, client) : client;
+        if (!rects::Empty(target) && window->redraw)
+        {
+            window->update.push_back(target);
+            if (window->update.size() > 32)
+            {
+                // A long list of small rectangles paints no faster than their bounds.
+                window->update = {rects::Bounds(window->update)};
+            }
+            if (flags & RDW_ERASE)
+            {
+                window->eraseNeeded = true;
+            }
+        }
+        if ((flags & RDW_FRAME) && !rects::Equal(window->rect, window->client))
+        {
+            window->ncPaintNeeded = true;
+        }
+        bool withChildren = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(window->style & WS_CLIPCHILDREN));
+        if (withChildren)
+        {
+            for (HWND child : window->children)
+            {
+                auto c = FindWindowObjectLocked(child);
+                if (!c || !(c->style & WS_VISIBLE))
+                {
+                    continue;
+                }
+                RECT hit = rects::Intersect(target, c->rect);
+                if (!rects::Empty(hit))
+                {
+                    children.emplace_back(c, rects::Offset(hit, -c->client.left, -c->client.top));
+                }
+            }
+        }
+    }
+    SetUpdate(window);
+    for (auto& [child, rect] : children)
+    {
+        Invalidate(child, &rect, flags | RDW_FRAME);
+    }
+}
+
+void Validate(const std::shared_ptr<WindowObject>& window, const RECT* area, UINT flags)
+{
+    std::vector<std::shared_ptr<WindowObject>> children;
+    {
+        std::lock_guard lock(WindowsMutex());
+        if (area == nullptr)
+        {
+            window->update.clear();
+            window->eraseNeeded = false;
+            if (!(flags & RDW_NOFRAME))
+            {
+                window->ncPaintNeeded = false;
+            }
+        }
+        else
+        {
+            window->update = rects::Subtract(window->update, *area);
+        }
+        if (flags & RDW_ALLCHILDREN)
+        {
+            for (HWND child : window->children)
+            {
+                if (auto c = FindWindowObjectLocked(child))
+                {
+                    children.push_back(c);
+                }
+            }
+        }
+    }
+    SetUpdate(window);
+    for (auto& child : children)
+    {
+        Validate(child, nullptr, flags);
+    }
+}
+
+void UpdateTree(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return;
+    }
+    bool pending;
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(WindowsMutex());
+        pending = window->needsPaint;
+        children = window->children;
+    }
+    if (pending)
+    {
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+    }
+    for (HWND child : children)
+    {
+        UpdateTree(child);
+    }
+}
+
+} // namespace
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags)
+{
+    if (hwnd == nullptr)
+    {
+        for (auto& top : TopLevelWindows())
+        {
+            RedrawWindow(top->handle, rect, nullptr, flags);
+        }
+        return TRUE;
+    }
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return FALSE;
+    }
+    if ((flags & RDW_INVALIDATE) && IsWindowVisibleForPaint(hwnd))
+    {
+        Invalidate(window, rect, flags);
+    }
+    if (flags & RDW_VALIDATE)
+    {
+        Validate(window, rect, flags);
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+    {
+        UpdateTree(hwnd);
+    }
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | (hwnd ? 0 : RDW_FRAME | RDW_ALLCHILDREN));
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) { return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN); }
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+    {
+        return FALSE;
+    }
+    UpdateTree(hwnd);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return FALSE;
+    }
+    RECT bounds;
+    bool eraseNeeded;
+    {
+        std::lock_guard lock(WindowsMutex());
+        bounds = rects::Bounds(window->update);
+        eraseNeeded = window->eraseNeeded;
+    }
+    if (rect)
+    {
+        *rect = bounds;
+    }
+    if (erase && eraseNeeded && !rects::Empty(bounds))
+    {
+        HDC dc = GetDC(hwnd);
+        if (dc)
+        {
+            if (SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0))
+            {
+                std::lock_guard lock(WindowsMutex());
+                window->eraseNeeded = false;
+            }
+            ReleaseDC(hwnd, dc);
+        }
+    }
+    return rects::Empty(bounds) ? FALSE : TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window || paint == nullptr)
+    {
+        return nullptr;
+    }
+    HideCaretForPaint(hwnd);
+    bool ncPaint;
+    std::vector<RECT> region;
+    bool erase;
+    RECT client;
+    {
+        std::lock_guard lock(WindowsMutex());
+        ncPaint = window->ncPaintNeeded;
+        window->ncPaintNeeded = false;
+        region = std::move(window->update);
+        window->update.clear();
+        erase = window->eraseNeeded;
+        window->eraseNeeded = false;
+        client = RECT{0, 0, rects::Width(window->client), rects::Height(window->client)};
+    }
+    SetNeedsPaint(hwnd, false);
+    if (ncPaint)
+    {
+        SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    }
+    *paint = PAINTSTRUCT{};
+    paint->rcPaint = rects::Intersect(rects::Bounds(region), client);
+    paint->hdc = MakeDC(hwnd, DcArea::Client, &region);
+    if (paint->hdc == nullptr)
+    {
+        ShowCaretAfterPaint(hwnd);
+        return nullptr;
+    }
+    paint->fErase = TRUE;
+    if (erase)
+    {
+        paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
+    }
+    else
+    {
+        paint->fErase = FALSE;
+    }
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
+{
+    if (paint != nullptr && paint->hdc != nullptr)
+    {
+        DeleteDC(paint->hdc);
+    }
+    ShowCaretAfterPaint(hwnd);
+    PresentWindow(hwnd);
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    if (hwnd == nullptr)
+    {
+        return nullptr;
+    }
+    return MakeDC(hwnd, DcArea::Client, nullptr);
+}
+
+HDC GetWindowDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::Window, nullptr) : nullptr; }
+
+HDC GetNonClientDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::NonClient, nullptr) : nullptr; }
+
+int ReleaseDC(HWND hwnd, HDC dc)
+{
+    if (dc == nullptr)
+    {
+        return 0;
+    }
+    DeleteDC(dc);
+    PresentWindow(hwnd);
+    return 1;
+}
+
+std::shared_ptr<gdi::Surface> GetWindowSurface(HWND hwnd)
+{
+    std::lock_guard lock(WindowsMutex());
+    auto chain = ChainLocked(hwnd);
+    return chain.empty() ? nullptr : SurfaceOf(*chain.back());
+}
+
+void ResizeWindowSurface(HWND hwnd)
+{
+    auto window = FindWindowObject(hwnd);
+    if (!window)
+    {
+        return;
+    }
+    std::lock_guard lock(WindowsMutex());
+    if ((window->style & WS_CHILD) || window->parent == HWND_MESSAGE)
+    {
+        window->surface.reset();
+        return;
+    }
+    int width = std::max<LONG>(0, rects::Width(window->rect));
+    int height = std::max<LONG>(0, rects::Height(window->rect));
+    auto surface = SurfaceOf(*window);
+    gdi::Pixel face = gdi::PixelFromColor(GetSysColor(COLOR_BTNFACE));
+    if (!surface)
+    {
+        window->surface = std::make_shared<gdi::Surface>(width, height, face);
+    }
+    else if (surface->Width() != width || surface->Height() != height)
+    {
+        surface->Resize(width, height, face);
+    }
+}
+
+bool IsWindowVisibleForPaint(HWND hwnd) { return IsWindowVisible(hwnd) != FALSE; }
+
+void PaintPendingWindows()
+{
+    // Bounded, so a window that never validates cannot hold the caller forever.
+    for (int pass = 0; pass < 64; ++pass)
+    {
+        bool any = false;
+        for (auto& window : WindowsOfThread(GetCurrentThreadId()))
+        {
+            bool pending;
+            {
+                std::lock_guard lock(WindowsMutex());
+                pending = window->needsPaint;
+            }
+            if (pending)
+            {
+                any = true;
+                SendMessage(window->handle, WM_PAINT, 0, 0);
+            }
+        }
+        if (!any)
+        {
+            return;
+        }
+    }
+}
+
+} // namespace win

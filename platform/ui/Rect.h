@@ -1,0 +1,44 @@
+#pragma once
+
+// Rectangle and point helpers in the shape of the system's own (right and bottom excluded).
+
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+
+namespace win
+{
+
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(RECT* rect);
+BOOL CopyRect(RECT* dst, const RECT* src);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT pt);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+BOOL InflateRect(RECT* rect, int dx, int dy);
+// Both return FALSE and an empty rectangle when the result is empty.
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b);
+
+namespace rects
+{
+
+inline LONG Width(const RECT& r) { return r.right - r.left; }
+inline LONG Height(const RECT& r) { return r.bottom - r.top; }
+inline bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool Equal(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+RECT Intersect(const RECT& a, const RECT& b);
+RECT Offset(RECT r, int dx, int dy);
+// The parts of each rectangle of list outside cut.
+std::vector<RECT> Subtract(const std::vector<RECT>& list, const RECT& cut);
+std::vector<RECT> IntersectAll(const std::vector<RECT>& list, const RECT& with);
+// Bounding box of a list (empty for an empty list).
+RECT Bounds(const std::vector<RECT>& list);
+
+} // namespace rects
+
+} // namespace win

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/MessageLoop.h"
+#include "platform/testing/VirtualTime.h"
+#include "platform/ui/Caret.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/gdi/Gdi.h"
+#include "platform/ui/gdi/Surface.h"
+#include "platform/ui/tests/UiTestWindow.h"
+
+namespace win
+{
+namespace
+{
+
+using testing::RunPending;
+
+constexpr COLORREF RED = RGB(255, 0, 0);
+
+// A child that fills its client area red when it paints, and counts its paints.
+struct RedChild : TestWindow
+{
+    RedChild(DWORD style, HWND parent, int x, int y, int w, int h) : TestWindow(style, 0, parent, x, y, w, h)
+    {
+        onPaint = [this] {
+            ++paints;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            HBRUSH brush = CreateSolidBrush(RED);
+            RECT all{0, 0, 1000, 1000};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &ps);
+            return LRESULT{0};
+        };
+    }
+    int paints = 0;
+};
+
+COLORREF PixelAt(HWND top, int x, int y) { return gdi::ColorFromPixel(GetWindowSurface(top)->Get(x, y)); }
+
+TEST(Painting, InvalidationGivesOnePaintClippedToTheChild)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
+    RedChild child(WS_CHILD | WS_VISIBLE, top.hwnd, 10, 10, 20, 20);
+    RunPending();
+    EXPECT_EQ(child.paints, 1);
+    InvalidateRect(child.hwnd, nullptr, TRUE);
+    InvalidateRect(child.hwnd, nullptr, TRUE);
+    RunPending();
+    EXPECT_EQ(child.paints, 2);
+    // The child filled far beyond its size; only its own 20 x 20 pixels changed.
+    EXPECT_EQ(PixelAt(top.hwnd, 10, 10), RED);
+    EXPECT_EQ(PixelAt(top.hwnd, 29, 29), RED);
+    EXPECT_NE(PixelAt(top.hwnd, 30, 30), RED);
+    EXPECT_NE(PixelAt(top.hwnd, 9, 10), RED);
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(child.hwnd, &update, FALSE));
+}
+
+TEST(Painting, HiddenWindowsPaintNothing)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
+    RedChild child(WS_CHILD, top.hwnd, 10, 10, 20, 20);
+    RunPending();
+    InvalidateRect(child.hwnd, nullptr, TRUE);
+    RunPending();
+    EXPECT_EQ(child.paints, 0);
+    HDC dc = GetDC(child.hwnd);
+    HBRUSH brush = CreateSolidBrush(RED);
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(child.hwnd, dc);
+    EXPECT_NE(PixelAt(top.hwnd, 15, 15), RED);
+    ShowWindow(child.hwnd, SW_SHOW);
+    RunPending();
+    EXPECT_EQ(child.paints, 1);
+    EXPECT_EQ(PixelAt(top.hwnd, 15, 15), RED);
+}
+
+TEST(Painting, ClipSiblingsKeepsAnOverlappedSiblingIntact)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr, 0, 0, 100, 100);
+    RedChild upper(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, top.hwnd, 0, 0, 50, 50);
+    TestWindow lower(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, top.hwnd, 25, 25, 50, 50);
+    RunPending();
+    HDC dc = GetDC(lower.hwnd);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT all{0, 0, 50, 50};
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    ReleaseDC(lower.hwnd, dc);
+    EXPECT_EQ(PixelAt(top.hwnd, 30, 30), RED);              // the upper sibling covers it
+    EXPECT_EQ(PixelAt(top.hwnd, 60, 60), RGB(0, 0, 255)); // the lower one's own part
+}
+
+TEST(Painting, CaretIsHiddenWhilePaintingAndCountsHides)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
+    RunPending();
+    ASSERT_TRUE(CreateCaret(top.hwnd, nullptr, 2, 10));
+    EXPECT_EQ(GetCaretState().hideCount, 1);
+    ShowCaret(top.hwnd);
+    EXPECT_TRUE(GetCaretState().drawn);
+    int hideCountInPaint = -1;
+    top.onPaint = [&] {
+        PAINTSTRUCT ps;
+        BeginPaint(top.hwnd, &ps);
+        hideCountInPaint = GetCaretState().hideCount;
+        EndPaint(top.hwnd, &ps);
+        return LRESULT{0};
+    };
+    InvalidateRect(top.hwnd, nullptr, FALSE);
+    RunPending();
+    EXPECT_EQ(hideCountInPaint, 1);
+    EXPECT_TRUE(GetCaretState().drawn);
+    HideCaret(top.hwnd);
+    HideCaret(top.hwnd);
+    ShowCaret(top.hwnd);
+    EXPECT_FALSE(GetCaretState().drawn);
+    ShowCaret(top.hwnd);
+    EXPECT_TRUE(GetCaretState().drawn);
+    EXPECT_FALSE(ShowCaret(top.hwnd));
+    DestroyCaret();
+}
+
+} // namespace
+} // namespace win
