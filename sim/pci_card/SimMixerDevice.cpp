@@ -13,7 +13,7 @@ using namespace win;
 namespace
 {
 
-constexpr DWORD DESTINATION_LINE_ID_BASE = 0xFFFF0000;
+constexpr DWORD DESTINATION_LINE_ID_BASE = 0;
 
 void CopyName(CHAR* field, std::size_t width, const std::string& text)
 {
