@@ -32,15 +32,11 @@ bool Bit(win::BYTE value, win::BYTE bit)
 
 // The card's synchronisation types the converter's clock choice maps onto: the converter follows
 // the expansion slot, or the card follows the converter's digital clock.
-constexpr win::BYTE CARD_SYNC_TYPE_CSP = 1;
-constexpr win::BYTE CARD_SYNC_TYPE_DIGITAL_INPUT = 4;
 
 constexpr win::DWORD CARD_CLOCK_SETTLE_MS = 1000;
 constexpr win::DWORD CARD_REOPEN_LIMIT_MS = 10000;
 constexpr win::DWORD CARD_REOPEN_INTERVAL_MS = 25;
 constexpr win::DWORD CARD_RATE_SETTLE_MS = 250;
-constexpr win::DWORD VXFW_MODE_WRITE_SETTLE_MS = 250;
-constexpr win::DWORD VXFW_MODE_RESET_MS = 1000;
 
 } // namespace
 
@@ -118,7 +114,7 @@ win::WORD COndineRemote::GetTrim(win::WORD group, win::BYTE* level)
 
 win::WORD COndineRemote::ChangeCardSyncSource(win::BYTE source)
 {
-    const win::BYTE wanted = source == SYNC_SOURCE_VSLOT ? CARD_SYNC_TYPE_CSP : CARD_SYNC_TYPE_DIGITAL_INPUT;
+    const win::BYTE wanted = source == SYNC_SOURCE_VSLOT ? win::BYTE{SynchModeType_CSP} : win::BYTE{SynchModeType_DigitalInput};
     win::BYTE current = 0;
     // A card that cannot even report its clock is not re-clocked, and the link stays up.
     if (!m_pVXFW->GetSyncSource(&current))
@@ -599,6 +595,12 @@ win::WORD COndineRemote::GetVXFWMode(win::BYTE* mode)
     Put(mode, m_Registers[REG_OSTAT_VXFW_MODE]);
     return 0;
 }
+
+namespace
+{
+constexpr win::DWORD VXFW_MODE_WRITE_SETTLE_MS = 250;
+constexpr win::DWORD VXFW_MODE_RESET_MS = 1000;
+} // namespace
 
 win::WORD COndineRemote::SetVXFWMode(win::BYTE mode)
 {
