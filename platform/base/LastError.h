@@ -50,6 +50,8 @@ constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_DIRECTORY = 267;
 
 // The calling thread's last error value.
 DWORD GetLastError();

@@ -3,24 +3,11 @@
 // Types and constants of the multimedia MIDI API, with the values the system's code relies on.
 
 #include "platform/base/WinTypes.h"
+// Result codes, callback kinds and the name width are the multimedia API's shared ones.
+#include "platform/mixer/MmSystem.h"
 
 namespace win
 {
-
-using MMRESULT = UINT;
-using MMVERSION = UINT;
-
-constexpr MMRESULT MMSYSERR_NOERROR = 0;
-constexpr MMRESULT MMSYSERR_ERROR = 1;
-constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
-constexpr MMRESULT MMSYSERR_NOTENABLED = 3;
-constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
-constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
-constexpr MMRESULT MMSYSERR_NODRIVER = 6;
-constexpr MMRESULT MMSYSERR_NOMEM = 7;
-constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
-constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
-constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 
 constexpr MMRESULT MIDIERR_UNPREPARED = 64;
 constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
@@ -33,13 +20,8 @@ using HMIDIIN = HMIDIIN__*;
 struct HMIDIOUT__;
 using HMIDIOUT = HMIDIOUT__*;
 
-// Open flags: how the driver reports completion. Only polling (no callback) is offered.
-constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
-constexpr DWORD CALLBACK_NULL = 0x00000000;
-constexpr DWORD CALLBACK_WINDOW = 0x00010000;
-constexpr DWORD CALLBACK_THREAD = 0x00020000;
-constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
-constexpr DWORD CALLBACK_EVENT = 0x00050000;
+// Open flags: how the driver reports completion (CALLBACK_ values of MmSystem.h). Only polling
+// (no callback) is offered.
 constexpr DWORD MIDI_IO_STATUS = 0x00000020;
 
 constexpr UINT MIDI_MAPPER = 0xFFFFFFFF;
@@ -63,8 +45,6 @@ struct MIDIHDR
     DWORD_PTR dwReserved[8];
 };
 using LPMIDIHDR = MIDIHDR*;
-
-constexpr UINT MAXPNAMELEN = 32;
 
 // Technologies of output ports.
 constexpr WORD MOD_MIDIPORT = 1;

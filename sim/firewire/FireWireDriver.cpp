@@ -198,6 +198,7 @@ void FireWireDriver::Install()
             return;
         }
         m_installed = true;
+        m_removed = false;
     }
     win::DeviceNamespace::Instance().RegisterControlDevice(KIV_DRIVER_GUID_TEXT, m_controlDevice);
     std::vector<win::DWORD> ids;
@@ -227,6 +228,7 @@ void FireWireDriver::Uninstall()
             return;
         }
         m_installed = false;
+        m_removed = true;
         paths.swap(m_interfacePaths);
     }
     win::DeviceNamespace::Instance().UnregisterControlDevice(KIV_DRIVER_GUID_TEXT);
@@ -280,7 +282,12 @@ win::DWORD FireWireDriver::HandleControl(Handle& handle, win::DWORD code, const 
         bytes = 0;
         win::DWORD faultBytes = 0;
         const KivRequestInfo* info = FindKivRequest(code);
-        if (TakeFault(code, result, faultBytes))
+        if (m_removed)
+        {
+            // The driver was taken out of the system: what was opened before answers nothing.
+            result = win::ERROR_DEVICE_NOT_CONNECTED;
+        }
+        else if (TakeFault(code, result, faultBytes))
         {
             bytes = std::min(faultBytes, outSize);
         }

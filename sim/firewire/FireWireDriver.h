@@ -157,6 +157,9 @@ private:
     // Events queued under the lock, signalled once it is released.
     std::vector<win::HANDLE> m_toSignal;
     bool m_installed = false;
+    // Set by Uninstall: handles opened while installed then fail as disconnected. A driver that
+    // was never installed (tests that open it directly) still answers.
+    bool m_removed = false;
 
     std::vector<FireWireRequest> m_log;
     std::vector<std::shared_ptr<Fault>> m_faults;

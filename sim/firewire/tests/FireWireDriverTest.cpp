@@ -5,6 +5,7 @@
 #include "driver_client/KivRecordReaders.h"
 #include "platform/base/Handles.h"
 #include "platform/base/LastError.h"
+#include "platform/devices/DeviceNamespace.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
 #include "platform/testing/VirtualTime.h"
@@ -325,6 +326,26 @@ TEST_F(FireWireDriverTest, DeviceInterfaceAnswersPendingAfterItsDelay)
 
     EXPECT_EQ(win::ERROR_INVALID_FUNCTION,
               file->IoControl(IOCTL_KIV_GET_DEVICE_LIST, nullptr, 0, out.data(), 12, bytes, completion));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(FireWireDriverTest, HandlesOpenedWhileInstalledFailOnceTheDriverIsTakenOut)
+{
+    win::DeviceNamespace::Instance().Clear();
+    m_driver->Install();
+    auto installed = Open();
+    EXPECT_EQ(Send(installed, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).result, 0u);
+    m_driver->Uninstall();
+    EXPECT_EQ(Send(installed, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).result,
+              win::ERROR_DEVICE_NOT_CONNECTED);
+    m_driver->Install();
+    EXPECT_EQ(Send(installed, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).result, 0u);
+    m_driver->Uninstall();
+    win::DeviceNamespace::Instance().Clear();
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// Input injection for tests: mouse clicks and keys go through the thread's input queue, routed
+// as the display routes real input (the window under the point or the capture window, activation
+// on a click, the focus window for keys), so handlers see the same messages and GetKeyState sees
+// the modifiers held at the moment of the click.
+//
+// Outside a modal loop the helpers pump the queue themselves (through IsDialogMessage for
+// dialogs, as the programs' loops do); inside one (a dialog or message box answerer) they only
+// post, and the modal loop delivers.
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/Message.h"
+
+namespace win::testing
+{
+
+enum Modifiers : unsigned
+{
+    NoModifiers = 0,
+    Shift = 1,
+    Ctrl = 2,
+    Alt = 4,
+};
+
+// Points are in the client coordinates of hwnd.
+void Click(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
+void DoubleClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
+void RightClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
+// At the centre of a window's client area.
+void ClickWindow(HWND hwnd, unsigned modifiers = NoModifiers);
+// Key down and up for the focus window (the active window when nothing has the focus), with the
+// character a keyboard makes for it (Enter, Escape, Tab, Backspace, Space, letters, digits)
+// when neither Ctrl nor Alt is held.
+void PressKey(int virtualKey, unsigned modifiers = NoModifiers);
+// WM_CHAR for each character, to the focus window.
+void TypeText(const std::string& text);
+// Delivers what is queued: IsDialogMessage for messages of a dialog, else DispatchMessage.
+void PumpInput();
+
+// While it lives, every menu tracking (the menu bar, TrackPopupMenu) walks with the keyboard to
+// command, through nested popups, and chooses it; a menu without it is closed.
+class MenuCommandChooser
+{
+public:
+    explicit MenuCommandChooser(UINT command);
+    ~MenuCommandChooser();
+    MenuCommandChooser(const MenuCommandChooser&) = delete;
+    MenuCommandChooser& operator=(const MenuCommandChooser&) = delete;
+    // Whether a menu was open and the command reached.
+    bool Chosen() const { return m_chosen; }
+
+private:
+    void Step(const MenuTrackingState& state);
+    UINT m_command = 0;
+    bool m_chosen = false;
+    int m_steps = 0;
+};
+
+// Chooses a command of the window's menu bar as a user would with the keyboard (F10, arrows,
+// Enter) and delivers the WM_COMMAND posted when the menu has closed. False when the menu bar has
+// no enabled item with that command.
+bool ChooseMenuCommand(HWND hwnd, UINT command);
+
+} // namespace win::testing

@@ -1,0 +1,5 @@
+#pragma once
+
+// WM_GETDLGCODE answers live with the dialog manager that reads them.
+
+#include "platform/ui/Dialog.h"

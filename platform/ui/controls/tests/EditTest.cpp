@@ -1,0 +1,186 @@
+#include "platform/testing/Input.h"
+#include "platform/ui/Caret.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/controls/tests/ControlTestSupport.h"
+
+namespace win
+{
+namespace
+{
+
+using namespace testsupport;
+namespace input = win::testing;
+
+struct EditFixture : ::testing::Test
+{
+    HWND Make(DWORD style, int width = 200)
+    {
+        HWND edit = parent.Child(WC_EDIT, style | WS_TABSTOP, 10, 10 + 30 * m_made++, width, 22, 1000);
+        SetFocus(edit);
+        parent.notices.clear();
+        return edit;
+    }
+    static std::string TextOf(HWND edit)
+    {
+        char buffer[256] = {};
+        GetWindowText(edit, buffer, sizeof(buffer));
+        return buffer;
+    }
+    static std::pair<DWORD, DWORD> Sel(HWND edit)
+    {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return {start, end};
+    }
+    std::vector<UINT> Commands() const { return parent.Codes(WM_COMMAND); }
+
+    win::testing::VirtualTime time;
+    Parent parent;
+    int m_made = 0;
+};
+
+TEST_F(EditFixture, TypingEditsAtTheCaretAndNotifiesEachChange)
+{
+    HWND edit = Make(ES_LEFT | ES_AUTOHSCROLL);
+    EXPECT_EQ(SendMessage(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+    EXPECT_EQ(GetCaretState().owner, edit);
+    input::TypeText("Ondine");
+    EXPECT_EQ(TextOf(edit), "Ondine");
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{6, 6}));
+    EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+    std::vector<UINT> expected;
+    for (int i = 0; i < 6; ++i)
+    {
+        expected.insert(expected.end(), {EN_UPDATE, EN_CHANGE});
+    }
+    EXPECT_EQ(Commands(), expected);
+    ASSERT_FALSE(parent.notices.empty());
+    EXPECT_EQ(LOWORD(parent.notices[0].wParam), 1000);
+
+    int caretAtEnd = GetCaretState().rect.left;
+    input::PressKey(VK_HOME);
+    EXPECT_LT(GetCaretState().rect.left, caretAtEnd);
+    input::PressKey(VK_DELETE);
+    input::PressKey(VK_END);
+    input::PressKey(VK_BACK);
+    input::PressKey(VK_LEFT);
+    input::TypeText("X");
+    EXPECT_EQ(TextOf(edit), "ndiXn");
+    // Shift extends the selection; typing replaces it.
+    input::PressKey(VK_RIGHT);
+    input::PressKey(VK_LEFT, input::Shift);
+    input::PressKey(VK_LEFT, input::Shift);
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{3, 5}));
+    input::TypeText("ne 16");
+    EXPECT_EQ(TextOf(edit), "ndine 16");
+    SendMessage(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(TextOf(edit), "ndine 1");
+}
+
+TEST_F(EditFixture, LimitStopsTypingWithMaxText)
+{
+    HWND edit = Make(ES_AUTOHSCROLL);
+    SendMessage(edit, EM_SETLIMITTEXT, 4, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), 4);
+    input::TypeText("123456");
+    EXPECT_EQ(TextOf(edit), "1234");
+    std::vector<UINT> codes = Commands();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_CHANGE), 4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), 2);
+    // A selection makes room again.
+    SendMessage(edit, EM_SETSEL, 1, 3);
+    input::TypeText("x");
+    EXPECT_EQ(TextOf(edit), "1x4");
+    // Text set by the program is not held to the limit; replacing the selection is.
+    SetWindowText(edit, "123456");
+    EXPECT_EQ(GetWindowTextLength(edit), 6);
+    SendMessage(edit, EM_SETLIMITTEXT, 0, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    SendMessage(edit, EM_SETLIMITTEXT, 8, 0);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 6}));
+    SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("abcdefghij"));
+    EXPECT_EQ(TextOf(edit), "abcdefgh");
+}
+
+TEST_F(EditFixture, ReadOnlyAndNumberFieldsRefuseInput)
+{
+    HWND edit = Make(ES_READONLY | ES_AUTOHSCROLL);
+    SetWindowText(edit, "fixed");
+    parent.notices.clear();
+    unsigned beeps = MessageBeepCount();
+    input::TypeText("ab");
+    input::PressKey(VK_BACK);
+    input::PressKey(VK_DELETE);
+    EXPECT_EQ(TextOf(edit), "fixed");
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_GT(MessageBeepCount(), beeps);
+    // Moving and selecting still work.
+    input::PressKey(VK_HOME);
+    input::PressKey(VK_END, input::Shift);
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 5}));
+
+    SendMessage(edit, EM_SETREADONLY, FALSE, 0);
+    EXPECT_FALSE(GetWindowLongPtr(edit, GWL_STYLE) & ES_READONLY);
+    input::TypeText("z");
+    EXPECT_EQ(TextOf(edit), "z");
+
+    HWND number = Make(ES_NUMBER | ES_AUTOHSCROLL);
+    input::TypeText("4a8-0");
+    EXPECT_EQ(TextOf(number), "480");
+}
+
+TEST_F(EditFixture, LongTextScrollsWithAutoHScrollAndIsRefusedWithout)
+{
+    HWND scrolling = Make(ES_AUTOHSCROLL, 60);
+    input::TypeText("Expansion card name");
+    EXPECT_EQ(TextOf(scrolling), "Expansion card name");
+    RECT client;
+    GetClientRect(scrolling, &client);
+    CaretState caret = GetCaretState();
+    EXPECT_GE(caret.rect.left, client.left);
+    EXPECT_LT(caret.rect.left, client.right);
+    EXPECT_GT(SendMessage(scrolling, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    input::PressKey(VK_HOME);
+    EXPECT_EQ(SendMessage(scrolling, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    HWND fixed = Make(ES_LEFT, 60);
+    input::TypeText("Expansion card name");
+    std::string kept = TextOf(fixed);
+    EXPECT_LT(kept.size(), 19u);
+    EXPECT_FALSE(kept.empty());
+    std::vector<UINT> codes = Commands();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), EN_MAXTEXT), codes.end());
+}
+
+TEST_F(EditFixture, FocusNotificationsPasswordAndPainting)
+{
+    HWND edit = Make(ES_PASSWORD | ES_AUTOHSCROLL);
+    input::TypeText("secret");
+    EXPECT_EQ(TextOf(edit), "secret");
+    EXPECT_EQ(SendMessage(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+    parent.notices.clear();
+    HWND other = Make(ES_AUTOHSCROLL);
+    EXPECT_EQ(Commands(), std::vector<UINT>{});
+    SetFocus(edit);
+    EXPECT_EQ(Commands(), (std::vector<UINT>{EN_KILLFOCUS, EN_SETFOCUS}));
+    EXPECT_EQ(GetCaretState().owner, edit);
+    (void)other;
+
+    // A selected word is painted in the highlight colour while the field has the focus.
+    SetWindowText(edit, "");
+    SendMessage(edit, EM_SETPASSWORDCHAR, 0, 0);
+    SetWindowText(edit, "Devices");
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    input::RunPending();
+    RECT area{10, 10, 210, 32};
+    EXPECT_GT(CountColor(parent.hwnd, area, GetSysColor(COLOR_HIGHLIGHT)), 50);
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    input::RunPending();
+    EXPECT_EQ(CountColor(parent.hwnd, area, GetSysColor(COLOR_HIGHLIGHT)), 0);
+    EXPECT_GT(CountColor(parent.hwnd, area, GetSysColor(COLOR_WINDOWTEXT)), 20);
+}
+
+} // namespace
+} // namespace win

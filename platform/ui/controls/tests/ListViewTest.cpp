@@ -1,0 +1,216 @@
+#include "platform/ui/controls/tests/ControlTestSupport.h"
+
+namespace win
+{
+namespace
+{
+
+using namespace testsupport;
+
+struct ListFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        parent.onNotify = [this](NMHDR* header) {
+            if (header->code == LVN_ITEMCHANGED)
+            {
+                changes.push_back(*reinterpret_cast<NMLISTVIEW*>(header));
+            }
+            else if (header->code == NM_CLICK || header->code == NM_DBLCLK || header->code == NM_RCLICK)
+            {
+                activations.push_back(*reinterpret_cast<NMITEMACTIVATE*>(header));
+            }
+        };
+        list = parent.Child(WC_LISTVIEW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 300, 200, 1063);
+        LVCOLUMN column;
+        column.mask = LVCF_WIDTH | LVCF_TEXT;
+        column.cx = 70;
+        column.pszText = const_cast<char*>("Clk Master");
+        EXPECT_EQ(SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column)), 0);
+        column.cx = 160;
+        column.pszText = const_cast<char*>("Devices");
+        EXPECT_EQ(SendMessage(list, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&column)), 1);
+    }
+    int Insert(int index, const char* text, LPARAM data)
+    {
+        LVITEM item;
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = index;
+        item.pszText = const_cast<char*>(text);
+        item.lParam = data;
+        return static_cast<int>(SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
+    }
+    std::string TextOf(int index, int sub)
+    {
+        char buffer[64] = {};
+        LVITEM item;
+        item.iSubItem = sub;
+        item.pszText = buffer;
+        item.cchTextMax = sizeof(buffer);
+        SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return buffer;
+    }
+    void SetState(int index, UINT state, UINT mask)
+    {
+        LVITEM item;
+        item.state = state;
+        item.stateMask = mask;
+        SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    }
+    UINT State(int index, UINT mask)
+    {
+        return static_cast<UINT>(SendMessage(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), mask));
+    }
+    // Row centres: a 20-pixel header, rows of 17.
+    static int RowY(int row) { return 20 + row * 17 + 8; }
+
+    testing::VirtualTime time;
+    Parent parent;
+    HWND list = nullptr;
+    std::vector<NMLISTVIEW> changes;
+    std::vector<NMITEMACTIVATE> activations;
+};
+
+TEST_F(ListFixture, InsertReturnsTheIndexClampedToTheCount)
+{
+    EXPECT_EQ(Insert(0, "b", 1), 0);
+    EXPECT_EQ(Insert(7, "c", 2), 1); // past the end: appended
+    EXPECT_EQ(Insert(0, "a", 0), 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(TextOf(0, 0), "a");
+    EXPECT_EQ(TextOf(2, 0), "c");
+    LVITEM sub;
+    sub.iSubItem = 1;
+    sub.pszText = const_cast<char*>("PC Driver");
+    SendMessage(list, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&sub));
+    EXPECT_EQ(TextOf(0, 1), "PC Driver");
+    EXPECT_EQ(parent.Codes(WM_NOTIFY), (std::vector<UINT>{LVN_INSERTITEM, LVN_INSERTITEM, LVN_INSERTITEM}));
+    EXPECT_TRUE(changes.empty());
+
+    // Item data survives moves of its row; deleting announces the row.
+    EXPECT_TRUE(SendMessage(list, LVM_DELETEITEM, 0, 0));
+    LVITEM get;
+    get.mask = LVIF_PARAM;
+    get.iItem = 0;
+    SendMessage(list, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(get.lParam, 1);
+    EXPECT_FALSE(SendMessage(list, LVM_DELETEITEM, 5, 0));
+}
+
+TEST_F(ListFixture, SetItemStateNotifiesRealChangesOnly)
+{
+    Insert(0, "PC Driver", -1);
+    Insert(1, "Device", 0);
+    SetState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].iItem, 1);
+    EXPECT_EQ(changes[0].uChanged, LVIF_STATE);
+    EXPECT_EQ(changes[0].uOldState, 0u);
+    EXPECT_EQ(changes[0].uNewState, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(changes[0].lParam, 0);
+    SetState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(changes.size(), 1u);
+
+    // A single-selection list moves its selection: the old row hears first.
+    changes.clear();
+    SetState(0, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].iItem, 1);
+    EXPECT_EQ(changes[0].uNewState, LVIS_FOCUSED);
+    EXPECT_EQ(changes[1].iItem, 0);
+    EXPECT_EQ(changes[1].lParam, -1);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, 0, LVNI_SELECTED), -1);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 1);
+}
+
+TEST_F(ListFixture, CheckBoxesToggleOnClickAndReportTheStateImage)
+{
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    EXPECT_EQ(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x25);
+    Insert(0, "", 10);
+    Insert(1, "", 11);
+    EXPECT_EQ(State(0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+
+    // The program sets a box.
+    SetState(1, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].uOldState, INDEXTOSTATEIMAGEMASK(1));
+    EXPECT_EQ(changes[0].uNewState, INDEXTOSTATEIMAGEMASK(2));
+
+    // The user ticks row 0's box: a state-image change, no selection, then the click.
+    changes.clear();
+    Click(list, 6, RowY(0));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].iItem, 0);
+    EXPECT_EQ(changes[0].lParam, 10);
+    EXPECT_EQ(changes[0].uNewState & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(2));
+    EXPECT_EQ(State(0, LVIS_SELECTED), 0u);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].hdr.code, NM_CLICK);
+    EXPECT_EQ(activations[0].iItem, 0);
+
+    // Space toggles the focused row's box.
+    SetState(1, LVIS_FOCUSED, LVIS_FOCUSED);
+    changes.clear();
+    SendMessage(list, WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].iItem, 1);
+    EXPECT_EQ(State(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+}
+
+TEST_F(ListFixture, ClicksSelectRowsAndNothingIsSentForRowsOutsideTheList)
+{
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    Insert(0, "one", 100);
+    Insert(1, "two", 200);
+    Click(list, 150, RowY(1));
+    EXPECT_EQ(State(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].lParam, 200);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].iItem, 1);
+    EXPECT_EQ(activations[0].iSubItem, 1);
+
+    // Below the last row: the selection is cleared, and no row beyond the list is named.
+    changes.clear();
+    activations.clear();
+    Click(list, 150, RowY(5));
+    for (const NMLISTVIEW& change : changes)
+    {
+        EXPECT_LT(change.iItem, 2);
+        EXPECT_GE(change.iItem, 0);
+    }
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), -1);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].iItem, -1);
+    changes.clear();
+    Click(list, 150, RowY(6));
+    EXPECT_TRUE(changes.empty());
+
+    // Double-click and right-click report the row under the mouse.
+    activations.clear();
+    SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, controls::LParamFromPoint({20, RowY(0)}));
+    SendMessage(list, WM_RBUTTONDOWN, MK_RBUTTON, controls::LParamFromPoint({20, RowY(1)}));
+    SendMessage(list, WM_RBUTTONUP, 0, controls::LParamFromPoint({20, RowY(1)}));
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(activations[0].hdr.code, NM_DBLCLK);
+    EXPECT_EQ(activations[0].iItem, 0);
+    EXPECT_EQ(activations[1].hdr.code, NM_RCLICK);
+    EXPECT_EQ(activations[1].iItem, 1);
+
+    LVHITTESTINFO hit;
+    hit.pt = {20, RowY(1)};
+    EXPECT_EQ(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+    hit.pt = {20, RowY(2)};
+    EXPECT_EQ(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+    EXPECT_EQ(hit.flags, LVHT_NOWHERE);
+
+    // Keys move the selection.
+    changes.clear();
+    SendMessage(list, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+}
+
+} // namespace
+} // namespace win
