@@ -4,23 +4,91 @@
 
 #include "converter_link/OndineMIDI.h"
 #include "platform/base/StringBounded.h"
+#include "platform/framework/App.h"
 #include "platform/midi/Midi.h"
-#include "platform/registry/Registry.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/CommCtrl.h"
+#include "platform/ui/controls/Static.h"
 
 using namespace win;
 
 namespace
 {
 
-std::string ProfileKeyPath(const char* section)
+DialogTemplate MidiPortsTemplate()
 {
-    std::string path = std::string("Software\\") + PROFILE_REGISTRY_KEY + "\\" + PROFILE_APP_NAME;
-    if (section != nullptr && section[0] != '\0')
+    DialogTemplate t;
+    t.id = IDD_MIDI_PORTS;
+    t.style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cx = 186;
+    t.cy = 95;
+    t.caption = MIDI_PORTS_DIALOG_CAPTION;
+    t.fontFace = "MS Sans Serif";
+    t.pointSize = 8;
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    const DWORD combo = child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    t.items = {
+        {WC_STATIC, "MIDI In Port:", -1, child | SS_LEFT, 0, 7, 7, 172, 8},
+        {WC_COMBOBOX, "", IDC_MIDI_IN_PORT, combo, 0, 7, 17, 172, 80},
+        {WC_STATIC, "MIDI Out Port:", -1, child | SS_LEFT, 0, 7, 36, 172, 8},
+        {WC_COMBOBOX, "", IDC_MIDI_OUT_PORT, combo, 0, 7, 46, 172, 80},
+        {WC_BUTTON, "OK", IDOK, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 74, 74, 50, 14},
+        {WC_BUTTON, "Cancel", IDCANCEL, child | BS_PUSHBUTTON | WS_TABSTOP, 0, 129, 74, 50, 14},
+    };
+    return t;
+}
+
+ModuleResources MidiPortsResources()
+{
+    ModuleResources resources;
+    resources.dialogs.push_back(MidiPortsTemplate());
+    return resources;
+}
+
+const ResourceRegistration& Registration()
+{
+    static const ResourceRegistration s_resources(ONDINE_MODULE_NAME, MidiPortsResources());
+    return s_resources;
+}
+
+// In the table from load time on, as the program's own resources are.
+[[maybe_unused]] const ResourceRegistration& s_registered = Registration();
+
+void FillPortList(HWND dialog, int id, const std::vector<MidiPortItem>& items, int selection)
+{
+    for (const MidiPortItem& item : items)
     {
-        path += "\\";
-        path += section;
+        const LRESULT index = SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.name.c_str()));
+        if (index >= 0)
+        {
+            SendDlgItemMessage(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(item.deviceId));
+        }
     }
-    return path;
+    if (selection >= 0)
+    {
+        SendDlgItemMessage(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+    }
+}
+
+// The device id of the chosen item; false when the list has none chosen.
+bool ChosenPort(HWND dialog, int id, DWORD& deviceId)
+{
+    const LRESULT selection = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
+    if (selection == CB_ERR)
+    {
+        return false;
+    }
+    const LRESULT data = SendDlgItemMessage(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0);
+    if (data == CB_ERR)
+    {
+        return false;
+    }
+    deviceId = static_cast<DWORD>(data);
+    return true;
 }
 
 std::string PortName(const CHAR* name)
@@ -48,36 +116,18 @@ int SelectionFor(const std::vector<MidiPortItem>& items, DWORD storedId)
 
 int GetOndineProfileInt(const char* section, const char* entry, int defaultValue)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(section).c_str(), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
     {
         return defaultValue;
     }
-    DWORD type = REG_NONE;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    LONG result = RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
-    {
-        return defaultValue;
-    }
-    return static_cast<int>(value);
+    return static_cast<int>(app->GetProfileInt(section, entry, defaultValue));
 }
 
 bool WriteOndineProfileInt(const char* section, const char* entry, int value)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, ProfileKeyPath(section).c_str(), 0, nullptr,
-                       REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    {
-        return false;
-    }
-    const DWORD data = static_cast<DWORD>(value);
-    LONG result = RegSetValueEx(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->WriteProfileInt(section, entry, value) != FALSE;
 }
 
 MidiPortsDialogLists BuildMidiPortsDialogLists()
@@ -120,18 +170,70 @@ bool ConfirmMidiPorts(COndineMIDI& midi, const MidiPortsDialogLists& lists, int 
     {
         return false;
     }
-    const DWORD inputId = lists.inputs[static_cast<std::size_t>(inputSelection)].deviceId;
-    const DWORD outputId = lists.outputs[static_cast<std::size_t>(outputSelection)].deviceId;
+    ConfirmMidiPortIds(midi, lists.inputs[static_cast<std::size_t>(inputSelection)].deviceId,
+                       lists.outputs[static_cast<std::size_t>(outputSelection)].deviceId);
+    return true;
+}
+
+void ConfirmMidiPortIds(COndineMIDI& midi, DWORD inputId, DWORD outputId)
+{
     midi.SetChosenPorts(inputId, outputId);
     WriteOndineProfileInt("", PROFILE_MIDI_IN, static_cast<int>(inputId));
     WriteOndineProfileInt("", PROFILE_MIDI_OUT, static_cast<int>(outputId));
-    return true;
+}
+
+INT_PTR COndineMIDI::MidiPortsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_INITDIALOG:
+    {
+        SetWindowLongPtr(dialog, DWLP_USER, lParam);
+        const MidiPortsDialogLists lists = BuildMidiPortsDialogLists();
+        FillPortList(dialog, IDC_MIDI_IN_PORT, lists.inputs, lists.inputSelection);
+        FillPortList(dialog, IDC_MIDI_OUT_PORT, lists.outputs, lists.outputSelection);
+        // Without a port on either side there is no pair to confirm: only Cancel is left.
+        if (lists.inputs.empty() || lists.outputs.empty())
+        {
+            EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        }
+        return TRUE;
+    }
+    case WM_COMMAND:
+    {
+        const int id = LOWORD(static_cast<DWORD_PTR>(wParam));
+        if (id == IDOK)
+        {
+            auto* midi = reinterpret_cast<COndineMIDI*>(GetWindowLongPtr(dialog, DWLP_USER));
+            DWORD inputId = 0;
+            DWORD outputId = 0;
+            if (midi == nullptr || !ChosenPort(dialog, IDC_MIDI_IN_PORT, inputId) ||
+                !ChosenPort(dialog, IDC_MIDI_OUT_PORT, outputId))
+            {
+                return TRUE;
+            }
+            ConfirmMidiPortIds(*midi, inputId, outputId);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (id == IDCANCEL)
+        {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
 }
 
 bool RunMidiPortsDialog(COndineMIDI& midi)
 {
-    // The windowing layer has no dialog manager yet: until it does, the dialog cannot be shown
-    // and the user is taken to have cancelled it.
-    (void)midi;
-    return false;
+    // The program registers its control classes at start-up; the dialog needs only the standard
+    // ones, so it does not depend on that having happened.
+    RegisterStandardControlClasses();
+    const INT_PTR result = DialogBoxParam(Registration().Module(), MAKEINTRESOURCE(IDD_MIDI_PORTS), nullptr,
+                                          &COndineMIDI::MidiPortsDlgProc, reinterpret_cast<LPARAM>(&midi));
+    return result == IDOK;
 }

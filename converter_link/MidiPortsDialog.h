@@ -14,16 +14,16 @@ class COndineMIDI;
 inline constexpr win::UINT IDD_MIDI_PORTS = 104;
 inline constexpr int IDC_MIDI_IN_PORT = 1000;
 inline constexpr int IDC_MIDI_OUT_PORT = 1001;
+inline constexpr char MIDI_PORTS_DIALOG_CAPTION[] = "Select MIDI Ports";
+// The module whose resource table holds the dialog.
+inline constexpr char ONDINE_MODULE_NAME[] = "Ondine";
 
 inline constexpr char PROFILE_MIDI_IN[] = "MIDI In";
 inline constexpr char PROFILE_MIDI_OUT[] = "MIDI Out";
 
-// Ondine's profile: the framework's per-user application key, formed from the registry key name
-// and the application name. An empty section is the application key itself. These two are the
-// only place the converter link reaches the profile, so they can follow the framework's own
-// profile functions once the program has them.
-inline constexpr char PROFILE_REGISTRY_KEY[] = "Tern";
-inline constexpr char PROFILE_APP_NAME[] = "Tern Ondine Mixer";
+// Ondine's profile: the application profile of the program's framework application object (its
+// registry key and application name), with an empty section for the application key itself.
+// Without an application object there is no profile: reads give the default, writes fail.
 int GetOndineProfileInt(const char* section, const char* entry, int defaultValue);
 bool WriteOndineProfileInt(const char* section, const char* entry, int value);
 
@@ -50,6 +50,8 @@ MidiPortsDialogLists BuildMidiPortsDialogLists();
 // False when either list had no selection.
 bool ConfirmMidiPorts(COndineMIDI& midi, const MidiPortsDialogLists& lists, int inputSelection,
                       int outputSelection);
+// The same for two device ids taken from the dialog's items.
+void ConfirmMidiPortIds(COndineMIDI& midi, win::DWORD inputId, win::DWORD outputId);
 
 // Shows the modal dialog (no owner); true when the user confirmed a pair.
 bool RunMidiPortsDialog(COndineMIDI& midi);

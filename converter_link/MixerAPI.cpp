@@ -3,9 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 
-#include "platform/base/DebugOutput.h"
 #include "platform/base/StringBounded.h"
 #include "platform/ui/MessageBox.h"
 
@@ -13,12 +11,6 @@ using namespace win;
 
 namespace
 {
-
-MixerMessageBoxHook& MessageBoxHook()
-{
-    static MixerMessageBoxHook hook;
-    return hook;
-}
 
 struct EntryNames
 {
@@ -49,20 +41,7 @@ template <class Function> Function EntryCast(FARPROC proc)
 
 int MixerMessageBox(const char* text, const char* caption, UINT type)
 {
-    if (const MixerMessageBoxHook& hook = MessageBoxHook())
-    {
-        return hook(text, caption, type);
-    }
-    // Until the windowing layer shows boxes, the text goes to the debugger output so nothing the
-    // user should have seen is lost.
-    std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n";
-    OutputDebugStringA(line.c_str());
-    return IDOK;
-}
-
-MixerMessageBoxHook SetMixerMessageBoxHook(MixerMessageBoxHook hook)
-{
-    return std::exchange(MessageBoxHook(), std::move(hook));
+    return MessageBox(nullptr, text, caption, type);
 }
 
 const char* MixerEntryName(MixerEntry entry, bool maker)

@@ -4,7 +4,6 @@
 // library or, when that is absent, incomplete or sees no mixer devices, from the system's. It
 // holds one open mixer device and caches the controls of one line so they can be found by name.
 
-#include <functional>
 
 #include "platform/mixer/Library.h"
 #include "platform/mixer/MixerApi.h"
@@ -12,11 +11,6 @@
 // Every message box of the PCI-card path goes through here: no owner window, the caller's text,
 // caption and style. Returns the button chosen.
 int MixerMessageBox(const char* text, const char* caption, win::UINT type);
-
-// Replaces what MixerMessageBox does (tests record the boxes and answer them); an empty
-// function restores the default.
-using MixerMessageBoxHook = std::function<int(const char* text, const char* caption, win::UINT type)>;
-MixerMessageBoxHook SetMixerMessageBoxHook(MixerMessageBoxHook hook);
 
 inline constexpr const char* MAKER_MIXER_LIBRARY_NAME = "TernWDM.Dll";
 inline constexpr const char* SYSTEM_MIXER_LIBRARY_NAME = "WINMM.DLL";

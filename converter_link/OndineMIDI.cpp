@@ -344,7 +344,8 @@ WORD COndineMIDI::SelectConnection(WORD index)
         return RESULT_FAILED;
     }
     Close();
-    m_usSelected = index;
+    // Selected only once the pair is open and receiving: a pair that failed to open is not
+    // taken as already selected by the next attempt.
 
     if (midiOutOpen(&m_hMidiOut, m_dwOutputIds[index], 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
     {
@@ -369,8 +370,10 @@ WORD COndineMIDI::SelectConnection(WORD index)
     if (midiInStart(m_hMidiIn) != MMSYSERR_NOERROR)
     {
         LINK_TRACE("COndineMIDI::SelectConnection: midiInStart failed");
+        ClosePorts();
         return RESULT_FAILED;
     }
+    m_usSelected = index;
     return RESULT_OK;
 }
 
@@ -494,6 +497,20 @@ WORD COndineMIDI::Read(BYTE* buffer, int size, int* received)
     if (m_hMidiIn == nullptr)
     {
         return RESULT_FAILED;
+    }
+    // A buffer the driver handed back empty (after a reset of the port, say) holds nothing, but
+    // left alone it would stop the rotation for good: it goes back into the queue and the next
+    // one is looked at.
+    for (int k = 0; k < INPUT_BUFFERS; ++k)
+    {
+        MIDIHDR& empty = m_InputHeaders[m_usCurrentBuffer];
+        if (!(empty.dwFlags & MHDR_DONE) || empty.dwBytesRecorded != 0)
+        {
+            break;
+        }
+        midiInUnprepareHeader(m_hMidiIn, &empty, sizeof(MIDIHDR));
+        AddInputBuffer(m_usCurrentBuffer);
+        m_usCurrentBuffer = static_cast<WORD>((m_usCurrentBuffer + 1) % INPUT_BUFFERS);
     }
     MIDIHDR& header = m_InputHeaders[m_usCurrentBuffer];
     if (!(header.dwFlags & MHDR_DONE) || header.dwBytesRecorded == 0)

@@ -42,6 +42,9 @@ public:
 #ifndef CONVERTER_LINK_ASIO
     // What the user confirmed in the "Select MIDI Ports" dialog: the one pair from now on.
     void SetChosenPorts(win::DWORD inputId, win::DWORD outputId);
+    // The procedure of the "Select MIDI Ports" dialog; its parameter is the transport.
+    static win::INT_PTR MidiPortsDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
+                                         win::LPARAM lParam);
 #endif
 
 protected:
@@ -51,6 +54,8 @@ protected:
     static win::WORD SendLongMessage(win::HMIDIOUT out, const win::BYTE* data, int length);
     // Clears receive buffer k, prepares it on the input port and queues it.
     win::WORD AddInputBuffer(win::WORD k);
+    // The input port of the selected pair (null when closed), for derived classes.
+    win::HMIDIIN InputHandle() const { return m_hMidiIn; }
 
 #ifndef CONVERTER_LINK_ASIO
     // Shows the modal "Select MIDI Ports" dialog; true when the user confirmed a pair.

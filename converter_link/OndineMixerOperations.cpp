@@ -4,6 +4,8 @@
 
 #include "converter_link/OndineMixer.h"
 
+#include "converter_link/RegisterMap.h"
+
 using namespace win;
 
 namespace
@@ -12,13 +14,8 @@ namespace
 // Interface clock-source code (the index) to the driver's "Current Source" value.
 constexpr DWORD CLOCK_SOURCE_DRIVER_VALUES[SYNC_SOURCE_COUNT] = {0, 1, 2, 6, 3, 4, 5};
 
-// The block position of a meter channel: channel 8 is meter 0, and the count wraps at 64, so
-// every channel lands inside the block.
-std::size_t MeterIndex(WORD channel)
-{
-    return static_cast<std::size_t>((static_cast<int>(channel) - static_cast<int>(METER_ANALOG_IN)) &
-                                    (CARD_METER_COUNT - 1));
-}
+// The card's meter block has a byte for every meter of the register map, in the same order.
+static_assert(CARD_METER_COUNT == METER_COUNT);
 
 std::size_t MixerCell(BYTE input, BYTE output)
 {
@@ -320,13 +317,13 @@ WORD COndineMixer::IsQS(BYTE* flag)
 
 WORD COndineMixer::GetMeter(WORD channel, BYTE* level)
 {
-    *level = m_FastControls.data[CARD_BLOCK_METERS + MeterIndex(channel)];
+    *level = m_FastControls.data[CARD_BLOCK_METERS + MeterIndexOfChannel(channel)];
     return RESULT_OK;
 }
 
 WORD COndineMixer::GetOverload(WORD channel, BYTE* flag)
 {
-    *flag = SlowByte(CARD_BLOCK_OVERLOADS + MeterIndex(channel));
+    *flag = SlowByte(CARD_BLOCK_OVERLOADS + MeterIndexOfChannel(channel));
     return RESULT_OK;
 }
 

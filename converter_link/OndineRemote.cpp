@@ -219,27 +219,42 @@ win::WORD COndineRemote::SelectConnection(win::WORD index)
     {
         return RESULT_OK;
     }
+    // A connection asked for is the one a re-opened link selects again, whether or not this
+    // selection gets through (an index the transport does not have is not remembered).
+    win::WORD connections = 0;
+    if (m_pOndineIF->GetNumConnections(&connections) == RESULT_OK && index < connections)
+    {
+        m_usReconnectIndex = index;
+    }
     if (m_pOndineIF->SelectConnection(index) != RESULT_OK)
     {
         return RESULT_FAILED;
     }
+    // From here the transport is on the new connection: a failure must not leave the old
+    // selection and status standing for a converter that is no longer the one connected.
+    auto switchedAndFailed = [this]
+    {
+        m_usSelected = ONDINE_NO_CONNECTION;
+        m_ucStatus = CONNECTION_STATUS_DISCONNECTED;
+        return RESULT_FAILED;
+    };
     if (RequestRegisterStatus(1, 19) != RESULT_OK)
     {
-        return RESULT_FAILED;
+        return switchedAndFailed();
     }
     WaitForResponse();
 
     // A timer handler dispatched during the wait may have closed the transport.
     if (m_pOndineIF == nullptr)
     {
-        return RESULT_FAILED;
+        return switchedAndFailed();
     }
     if (m_Registers[REG_VSLOT_DEVICE_ID] == VSLOT_ID_VX_FW)
     {
         LINK_TRACE("RequestRegisterStatus: REG_OSTAT_VXFW_MODE\n");
         if (RequestRegisterStatus(REG_OSTAT_VXFW_MODE, REG_OSTAT_VXFW_MODE) != RESULT_OK)
         {
-            return RESULT_FAILED;
+            return switchedAndFailed();
         }
         WaitForResponse();
 
@@ -274,7 +289,6 @@ win::WORD COndineRemote::SelectConnection(win::WORD index)
         m_bExtendedMixer = true;
     }
     m_usSelected = index;
-    m_usReconnectIndex = index;
     m_ucStatus = CONNECTION_STATUS_CONNECTED;
     return result;
 }
@@ -664,34 +678,55 @@ win::WORD COndineRemote::WaitForResponse()
         }
         Service();
         win::Sleep(5);
-        PumpMessage();
+        if (!PumpMessage())
+        {
+            // The program is ending: its message loop must get the quit without a 3-s delay.
+            return RESULT_FAILED;
+        }
     } while (m_uReplyCount - startCount < ONDINE_RESPONSE_REPLIES);
     return RESULT_OK;
 }
 
-win::WORD COndineRemote::WaitForMilliseconds(win::DWORD ms)
+bool COndineRemote::WaitPumping(win::DWORD ms)
 {
     if (ms == 0)
     {
-        return 0;
+        return true;
     }
     const win::DWORD start = win::GetTickCount();
     do
     {
         win::Sleep(0);
-        PumpMessage();
+        if (!PumpMessage())
+        {
+            return false;
+        }
     } while (win::GetTickCount() - start < ms);
+    return true;
+}
+
+win::WORD COndineRemote::WaitForMilliseconds(win::DWORD ms)
+{
+    WaitPumping(ms);
     return 0;
 }
 
-void COndineRemote::PumpMessage()
+bool COndineRemote::PumpMessage()
 {
     win::MSG msg;
-    if (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))
+    if (!win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))
     {
-        win::TranslateMessage(&msg);
-        win::DispatchMessage(&msg);
+        return true;
     }
+    if (msg.message == win::WM_QUIT)
+    {
+        // Swallowed here, the quit would be lost and the program would never leave its loop.
+        win::PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    }
+    win::TranslateMessage(&msg);
+    win::DispatchMessage(&msg);
+    return true;
 }
 
 // Every message box of the converter goes through here: warning icon, no owner.

@@ -162,10 +162,12 @@ public:
     // The FireWire audio driver of the card control; null without one.
     CKiv1394Driver* GetVXFWDriver();
 
-    // Waits that dispatch window messages meanwhile. Always 0.
+    // Waits that dispatch window messages meanwhile. Always 0. A WM_QUIT taken off the queue is
+    // posted again and ends the wait, so the owner's message loop still sees it.
     win::WORD WaitForMilliseconds(win::DWORD ms);
-    // Dispatches at most one window message of the calling thread.
-    void PumpMessage();
+    // Dispatches at most one window message of the calling thread; false when that message was
+    // WM_QUIT (posted again, not dispatched).
+    bool PumpMessage();
 
 protected:
     win::WORD SendFrame(win::BYTE command, win::BYTE registerLow, win::BYTE value, win::BYTE registerBit8);
@@ -183,6 +185,8 @@ private:
     bool HasCardControl() const;
     void StoreMixerValue(win::BYTE output, win::BYTE input, bool isSource, win::BYTE value);
     win::WORD ChangeCardSyncSource(win::BYTE source);
+    // Waits ms while dispatching messages; false when a WM_QUIT ended the wait early.
+    bool WaitPumping(win::DWORD ms);
     static int ShowMessage(const char* text);
 
     win::BYTE m_ManufacturerId[MANUFACTURER_ID_SIZE];
@@ -190,6 +194,9 @@ private:
     win::DWORD m_uReplyCount = 0;
     int m_nMode = ONDINE_MODE_NORMAL;
     bool m_bAllowService = true;
+    // An operation is closing and re-opening the link (the VX-FW channel mode or card clock);
+    // handlers dispatched during its waits may not start another one.
+    bool m_bResettingLink = false;
     CMessageFifo m_ReceiveQueue;
     bool m_bInFrame = false;
     win::DWORD m_uLastPoll = 0;

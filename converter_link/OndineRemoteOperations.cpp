@@ -127,6 +127,7 @@ win::WORD COndineRemote::ChangeCardSyncSource(win::BYTE source)
     }
 
     // The card drops off the bus while it re-clocks, and the converter's MIDI link with it.
+    m_bResettingLink = true;
     m_bAllowService = false;
     if (m_pOndineIF != nullptr)
     {
@@ -136,29 +137,42 @@ win::WORD COndineRemote::ChangeCardSyncSource(win::BYTE source)
     if (!m_pVXFW->SetSyncSource(wanted))
     {
         m_bAllowService = true;
+        m_bResettingLink = false;
         return RESULT_FAILED;
     }
-    WaitForMilliseconds(CARD_CLOCK_SETTLE_MS);
+    if (!WaitPumping(CARD_CLOCK_SETTLE_MS))
+    {
+        // The program is quitting: no 10 s of re-open attempts; Service re-opens if it is asked to.
+        m_bAllowService = true;
+        m_bResettingLink = false;
+        return RESULT_OK;
+    }
 
+    win::WORD result = RESULT_OK;
     const win::DWORD start = win::GetTickCount();
-    while (win::GetTickCount() - start < CARD_REOPEN_LIMIT_MS)
+    bool reopened = false;
+    while (!reopened && win::GetTickCount() - start < CARD_REOPEN_LIMIT_MS)
     {
         if (m_pOndineIF != nullptr && m_pOndineIF->Open() == RESULT_OK)
         {
+            reopened = true;
             const win::WORD index = m_usReconnectIndex;
             m_usSelected = ONDINE_NO_CONNECTION;
             m_bAllowService = true;
             if (SelectConnection(index) != RESULT_OK)
             {
-                return RESULT_FAILED;
+                result = RESULT_FAILED;
             }
-            return RESULT_OK;
         }
-        win::Sleep(CARD_REOPEN_INTERVAL_MS);
+        else
+        {
+            win::Sleep(CARD_REOPEN_INTERVAL_MS);
+        }
     }
-    // Service keeps trying to re-open the link from here on.
+    // Without a re-opened link, Service keeps trying from here on.
     m_bAllowService = true;
-    return RESULT_OK;
+    m_bResettingLink = false;
+    return result;
 }
 
 win::WORD COndineRemote::SetSyncSource(win::BYTE source)
@@ -177,6 +191,11 @@ win::WORD COndineRemote::SetSyncSource(win::BYTE source)
     }
     if (HasCardControl())
     {
+        // A handler dispatched while the link is being reset may not re-clock the card again.
+        if (m_bResettingLink)
+        {
+            return RESULT_FAILED;
+        }
         if (ChangeCardSyncSource(source) != RESULT_OK)
         {
             return RESULT_FAILED;
@@ -612,21 +631,33 @@ win::WORD COndineRemote::SetVXFWMode(win::BYTE mode)
     {
         return RESULT_OK;
     }
+    // Started from a handler inside another reset's wait, it would turn the service back on
+    // while the outer reset still has the link closed.
+    if (m_bResettingLink)
+    {
+        return RESULT_FAILED;
+    }
+    m_bResettingLink = true;
     m_Registers[REG_OSTAT_VXFW_MODE] = mode;
     m_ucStatus = CONNECTION_STATUS_RESETTING;
     WriteRegister(REG_OSTAT_VXFW_MODE, mode);
 
     // The converter resets its link to the card with the new mode; the next Service call
-    // re-opens the link and selects the connection again.
+    // re-opens the link and selects the connection again. A quit during the waits ends them
+    // early; the link is closed all the same.
     m_bAllowService = false;
-    WaitForMilliseconds(VXFW_MODE_WRITE_SETTLE_MS);
+    const bool quitting = !WaitPumping(VXFW_MODE_WRITE_SETTLE_MS);
     if (m_pOndineIF != nullptr)
     {
         m_pOndineIF->Close();
     }
     m_ucStatus = CONNECTION_STATUS_DISCONNECTED;
-    WaitForMilliseconds(VXFW_MODE_RESET_MS);
+    if (!quitting)
+    {
+        WaitPumping(VXFW_MODE_RESET_MS);
+    }
     m_bAllowService = true;
+    m_bResettingLink = false;
     return RESULT_OK;
 }
 

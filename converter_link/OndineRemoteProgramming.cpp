@@ -76,13 +76,15 @@ win::WORD COndineRemote::RequestReadBack()
 
 win::WORD COndineRemote::ReadBackBlock(win::BYTE* buffer, int length)
 {
+    // The read-back buffer holds 128 bytes; a length beyond that, or below 0, is the caller's
+    // mistake and copies nothing.
+    if (length < 0 || length > ONDINE_READBACK_SIZE)
+    {
+        return RESULT_OUT_OF_RANGE;
+    }
     if (buffer == nullptr)
     {
         return RESULT_FAILED;
-    }
-    if (length > ONDINE_READBACK_SIZE)
-    {
-        length = ONDINE_READBACK_SIZE;
     }
     if (length > 0)
     {

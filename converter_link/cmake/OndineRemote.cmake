@@ -39,14 +39,15 @@ target_compile_definitions(converter_remote_asio PRIVATE
   $<$<TARGET_EXISTS:converter_transports_asio>:ONDINE_REMOTE_HAVE_MIDI>)
 target_link_libraries(converter_remote_asio PUBLIC $<TARGET_NAME_IF_EXISTS:converter_transports_asio>)
 
-if(ONDINE_BUILD_TESTS AND TARGET sim_converter)
+if(ONDINE_BUILD_TESTS AND TARGET sim_converter AND TARGET sim_world_testing)
   ondine_add_test(converter_remote_tests SOURCES
     ${ondine_remote_dir}/tests/OndineRemoteTestSupport.cpp
     ${ondine_remote_dir}/tests/OndineRemoteFifoTest.cpp
     ${ondine_remote_dir}/tests/OndineRemoteLinkTest.cpp
     ${ondine_remote_dir}/tests/OndineRemoteOperationsTest.cpp
     ${ondine_remote_dir}/tests/OndineRemoteProgrammingTest.cpp
-    LIBS converter_remote_ondine sim_converter)
+    ${ondine_remote_dir}/tests/OndineRemoteVxfwTest.cpp
+    LIBS converter_remote_ondine sim_converter sim_world_testing)
   ondine_add_test(converter_remote_asio_tests SOURCES
     ${ondine_remote_dir}/tests/OndineRemoteTestSupport.cpp
     ${ondine_remote_dir}/tests/OndineRemoteAsioTest.cpp

@@ -9,8 +9,12 @@ add_library(converter_transports_ondine STATIC
   ${link_dir}/OndineIR.cpp
   ${link_dir}/MidiPortsDialog.cpp
 )
+# The dialog is built with the platform's dialog manager and standard controls, and keeps its
+# choice in the framework application's profile. Only the remote-control program's build has it:
+# the ASIO extension's transport below links neither the framework nor the controls.
 target_link_libraries(converter_transports_ondine PUBLIC
-  converter_protocol platform_midi platform_irda platform_registry platform_core)
+  converter_protocol platform_midi platform_irda platform_registry platform_framework platform_controls
+  platform_ui platform_core)
 
 add_library(converter_transports_asio STATIC
   ${link_dir}/OndineMIDI.cpp

@@ -6,34 +6,12 @@
 
 #include "converter_link/KivCtrl.h"
 #include "converter_link/VXFWAVC.h"
+#include "converter_link/tests/BoxRecorder.h"
 #include "platform/base/Handles.h"
 #include "platform/devices/DeviceNamespace.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/MessageBox.h"
 #include "sim/firewire/FireWireDriver.h"
-
-namespace
-{
-
-struct ShownBox
-{
-    std::string text;
-    std::string caption;
-    win::UINT type;
-};
-std::vector<ShownBox> g_boxes;
-
-} // namespace
-
-// Until the windowing layer answers message boxes for tests, the card's two boxes are recorded here.
-namespace win
-{
-__attribute__((weak)) int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
-{
-    g_boxes.push_back({text ? text : "", caption ? caption : "", type});
-    return IDOK;
-}
-} // namespace win
 
 namespace
 {
@@ -59,7 +37,6 @@ protected:
         }
         m_driver = sim::FireWireDriver::Create(config);
         m_driver->Install();
-        g_boxes.clear();
     }
     ~CardControl() override
     {
@@ -90,6 +67,7 @@ protected:
     }
 
     win::testing::VirtualTime m_time;
+    BoxRecorder m_boxes;
     std::shared_ptr<sim::FireWireDriver> m_driver;
 };
 
@@ -141,15 +119,15 @@ TEST_F(CardControl, RateRefusedWhileInUseWarnsOnceOtherRefusalsAreSilent)
 
     m_driver->SetActiveDeviceCounts(1, 0);
     EXPECT_FALSE(card.SetSampleRate(96000));
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, "Cannot change Sample Rate with Active Devices!");
-    EXPECT_EQ(g_boxes[0].caption, "Ondine VX-FW");
-    EXPECT_EQ(g_boxes[0].type, win::MB_ICONWARNING | win::MB_OK);
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].text, "Cannot change Sample Rate with Active Devices!");
+    EXPECT_EQ(m_boxes.boxes[0].caption, "Ondine VX-FW");
+    EXPECT_EQ(m_boxes.boxes[0].type, win::MB_ICONWARNING | win::MB_OK);
 
     m_driver->SetActiveDeviceCounts(0, 0);
     m_driver->FailRequest(IOCTL_KIV_SET_SAMPLE_RATE, win::ERROR_INVALID_PARAMETER, 1);
     EXPECT_FALSE(card.SetSampleRate(96000));
-    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes.size(), 1u);
 }
 
 TEST_F(CardControl, SyncSourceWithActiveDevicesIsRefusedWithAnError)
@@ -158,9 +136,9 @@ TEST_F(CardControl, SyncSourceWithActiveDevicesIsRefusedWithAnError)
     ASSERT_TRUE(card.Open(0));
     m_driver->SetActiveDeviceCounts(0, 2);
     EXPECT_FALSE(card.SetSyncSource(SynchModeType_CSP));
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, "Cannot change Sync Source with Active Devices!");
-    EXPECT_EQ(g_boxes[0].type, win::MB_ICONERROR | win::MB_OK);
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].text, "Cannot change Sync Source with Active Devices!");
+    EXPECT_EQ(m_boxes.boxes[0].type, win::MB_ICONERROR | win::MB_OK);
     EXPECT_EQ(m_driver->RequestCount(IOCTL_KIV_BEGIN_CONFIG_CHANGE), 0u);
 }
 

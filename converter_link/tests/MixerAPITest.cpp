@@ -10,6 +10,7 @@
 
 #include "converter_link/MixerAPI.h"
 #include "converter_link/MixerControl.h"
+#include "converter_link/tests/BoxRecorder.h"
 #include "platform/mixer/Library.h"
 #include "platform/mixer/MixerBackend.h"
 #include "platform/testing/VirtualTime.h"
@@ -20,32 +21,6 @@ using namespace win;
 namespace
 {
 
-struct Box
-{
-    std::string text;
-    std::string caption;
-    UINT type = 0;
-};
-
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        m_previous = SetMixerMessageBoxHook(
-            [this](const char* text, const char* caption, UINT type)
-            {
-                boxes.push_back({text, caption, type});
-                return 1;
-            });
-    }
-    ~BoxRecorder() { SetMixerMessageBoxHook(m_previous); }
-
-    std::vector<Box> boxes;
-
-private:
-    MixerMessageBoxHook m_previous;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Loader

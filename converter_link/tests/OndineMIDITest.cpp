@@ -263,6 +263,12 @@ TEST_F(OndineMIDILinkTest, ConnectionNamesAreBoundedAndFailClearly)
     char small[5];
     ASSERT_EQ(midi.GetConnectionName(0, small, sizeof(small)), RESULT_OK);
     EXPECT_STREQ(small, "A po");
+    char one[2] = {'x', 'y'};
+    ASSERT_EQ(midi.GetConnectionName(0, one, 1), RESULT_OK);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(one[1], 'y');
+    EXPECT_EQ(midi.GetConnectionName(0, one, 0), RESULT_FAILED);
+    EXPECT_EQ(one[1], 'y');
     EXPECT_EQ(midi.GetConnectionName(1, name, sizeof(name)), RESULT_FAILED);
 
     Ports().Clear(); // the port went away
@@ -359,6 +365,48 @@ TEST_F(OndineMIDILinkTest, WriteTimesOutOnAStalledPortAndLeavesItClosable)
     EXPECT_FALSE(midi.IsOpen());
 }
 
+// A transport whose input port the test can reset, as a driver does when it hands every queued
+// buffer back empty.
+class ResettableMIDI : public COndineMIDI
+{
+public:
+    void ResetInputPort()
+    {
+        midiInReset(InputHandle());
+        midiInStart(InputHandle());
+    }
+};
+
+TEST_F(OndineMIDILinkTest, BuffersHandedBackEmptyGoBackIntoTheRotation)
+{
+    PlugConverter();
+    ResettableMIDI midi;
+    ASSERT_EQ(midi.Open(), RESULT_OK);
+    ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
+    ShortFrame request{};
+    ASSERT_TRUE(MakeStatusRequest(REG_DEVICE_ID, REG_DEVICE_ID, request));
+    // Once with one buffer already used, so that the empty ones are not at the front.
+    ASSERT_EQ(midi.Write(request.data(), 8), RESULT_OK);
+    ASSERT_EQ(ReadFrames(midi, 1).size(), 1u);
+    for (int round = 0; round < 2; ++round)
+    {
+        midi.ResetInputPort();
+        int received = 7;
+        BYTE buffer[310];
+        EXPECT_EQ(midi.Read(buffer, sizeof(buffer), &received), RESULT_OK);
+        EXPECT_EQ(received, 0);
+        // Replies keep arriving in every buffer of the rotation.
+        for (int k = 0; k < COndineMIDI::INPUT_BUFFERS + 1; ++k)
+        {
+            ASSERT_EQ(midi.Write(request.data(), 8), RESULT_OK);
+            auto frames = ReadFrames(midi, 1);
+            ASSERT_EQ(frames.size(), 1u) << "round " << round << ", reply " << k;
+            EXPECT_EQ(frames[0].size(), StatusReplySize(1));
+        }
+    }
+    midi.Close();
+}
+
 TEST_F(OndineMIDILinkTest, WriteAndReadWithoutAPortFail)
 {
     COndineMIDI midi;
@@ -400,8 +448,18 @@ TEST_F(OndineMIDILinkTest, SelectThatCannotOpenTheInputLeavesNoPortBehind)
     EXPECT_EQ(midi.SelectConnection(0), RESULT_FAILED);
     EXPECT_FALSE(midi.IsOpen());
     EXPECT_FALSE(Ports().IsOutputOpen(pair.output));
+    // The pair that did not open is not the selected one.
+    WORD selected = 0;
+    midi.GetSelectedConnection(&selected);
+    EXPECT_EQ(selected, COndineMIDI::NO_CONNECTION);
     midiInClose(taken);
-    // With the port free again, a new probe finds the converter.
+    // With the port free again, the same pair opens at the next attempt.
+    EXPECT_EQ(midi.SelectConnection(0), RESULT_OK);
+    EXPECT_TRUE(midi.IsOpen());
+    midi.GetSelectedConnection(&selected);
+    EXPECT_EQ(selected, 0);
+    midi.Close();
+    // And a new probe finds the converter.
     ASSERT_EQ(midi.Open(), RESULT_OK);
     EXPECT_EQ(midi.SelectConnection(0), RESULT_OK);
     midi.Close();

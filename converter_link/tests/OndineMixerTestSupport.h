@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter_link/MixerAPI.h"
+#include "converter_link/tests/BoxRecorder.h"
 #include "converter_link/OndineMixer.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/time/Clock.h"
@@ -18,44 +19,6 @@
 namespace card_test
 {
 
-struct Box
-{
-    std::string text;
-    std::string caption;
-    win::UINT type = 0;
-};
-
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        m_previous = SetMixerMessageBoxHook(
-            [this](const char* text, const char* caption, win::UINT type)
-            {
-                boxes.push_back({text, caption, type});
-                return 1; // IDOK
-            });
-    }
-    ~BoxRecorder() { SetMixerMessageBoxHook(m_previous); }
-    BoxRecorder(const BoxRecorder&) = delete;
-    BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const Box& box : boxes)
-        {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-
-    std::vector<Box> boxes;
-
-private:
-    MixerMessageBoxHook m_previous;
-};
 
 // MB_OK | MB_ICONWARNING.
 inline constexpr win::UINT WARNING_OK = 0x30;

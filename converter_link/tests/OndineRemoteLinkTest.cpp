@@ -452,6 +452,40 @@ TEST(OndineRemoteLink, LostLinkIsClosedAndReopenedOnTheSameConnection)
     EXPECT_EQ(index, 1);
 }
 
+TEST(OndineRemoteLink, SelectionThatSwitchedAndFailedLeavesItDisconnectedAndIsTheOneReopened)
+{
+    RemoteTest t;
+    t.midi->connections = 2;
+    t.Connect();
+
+    // The transport moves to connection 1, then the first request cannot be sent.
+    t.midi->failWrite = true;
+    EXPECT_EQ(t.remote->SelectConnection(1), RESULT_FAILED);
+    win::BYTE status = 0xEE;
+    t.remote->GetConnectionStatus(&status);
+    EXPECT_EQ(status, CONNECTION_STATUS_DISCONNECTED);
+    t.midi->failWrite = false;
+
+    // Connection 0 is no longer taken as selected: asking for it selects it again.
+    std::size_t mark = t.Mark();
+    EXPECT_EQ(t.remote->SelectConnection(0), RESULT_OK);
+    EXPECT_FALSE(t.midi->Requests(mark).empty());
+    EXPECT_EQ(t.midi->selected, 0);
+
+    // A connection asked for but never reached is the one a lost link comes back to; an index
+    // the transport does not have is not.
+    t.midi->failWrite = true;
+    EXPECT_EQ(t.remote->SelectConnection(1), RESULT_FAILED);
+    t.midi->failWrite = false;
+    EXPECT_EQ(t.remote->SelectConnection(5), RESULT_FAILED);
+    t.midi->open = false;
+    mark = t.Mark();
+    EXPECT_EQ(t.remote->Service(), RESULT_OK);
+    EXPECT_EQ(t.midi->selected, 1);
+    t.remote->GetConnectionStatus(&status);
+    EXPECT_EQ(status, CONNECTION_STATUS_CONNECTED);
+}
+
 TEST(OndineRemoteLink, CloseThenOpenConnectsAgain)
 {
     RemoteTest t;
@@ -549,6 +583,51 @@ TEST(OndineRemoteLink, SelectionOfASilentConverterGivesUpWaitingAfterThreeSecond
     const win::DWORD took = win::GetTickCount() - start;
     EXPECT_GT(took, 3000u);
     EXPECT_LT(took, 3100u);
+}
+
+// Takes what is queued for this thread off the queue; the exit code of a WM_QUIT among it, or
+// -1 when there was none.
+int TakeQuit()
+{
+    int code = -1;
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))
+    {
+        if (msg.message == win::WM_QUIT)
+        {
+            code = static_cast<int>(msg.wParam);
+            break;
+        }
+        win::DispatchMessage(&msg);
+    }
+    return code;
+}
+
+TEST(OndineRemoteLink, QuitTakenInAWaitIsPostedAgainAndEndsTheWait)
+{
+    RemoteTest t;
+    t.Connect();
+
+    win::PostQuitMessage(7);
+    win::DWORD start = win::GetTickCount();
+    EXPECT_EQ(t.remote->WaitForMilliseconds(1000), 0);
+    EXPECT_LT(win::GetTickCount() - start, 5u);
+    // Still there for the owner's message loop, however often it is taken.
+    EXPECT_FALSE(t.remote->PumpMessage());
+    EXPECT_EQ(TakeQuit(), 7);
+    EXPECT_TRUE(t.remote->PumpMessage());
+
+    // The reply waits of a selection from a silent converter end too: not 3 s of waiting.
+    Silence(*t.midi);
+    t.remote->Close();
+    ASSERT_EQ(t.remote->Open(), RESULT_OK);
+    win::PostQuitMessage(3);
+    start = win::GetTickCount();
+    EXPECT_EQ(t.remote->WaitForResponse(), RESULT_FAILED);
+    EXPECT_EQ(t.remote->SelectConnection(0), RESULT_OK);
+    EXPECT_LT(win::GetTickCount() - start, 50u);
+    EXPECT_EQ(TakeQuit(), 3);
+    EXPECT_EQ(TakeQuit(), -1);
 }
 
 } // namespace

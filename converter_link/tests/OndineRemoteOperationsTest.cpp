@@ -500,4 +500,102 @@ TEST_F(OndineRemoteVxfw, ChannelModeChangeResetsTheLinkAndReconnects)
     EXPECT_EQ(mode, VXFW_MODE_4);
 }
 
+// Handlers of the owner's timer that start a second link reset, or ask the program to quit,
+// from inside the waits of the first.
+COndineRemote* g_pNestedRemote = nullptr;
+std::vector<win::WORD> g_NestedResults;
+void NestedModeTimerProc(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
+{
+    g_NestedResults.push_back(g_pNestedRemote->SetVXFWMode(VXFW_MODE_1S));
+    g_NestedResults.push_back(g_pNestedRemote->Service());
+}
+int g_nQuitTicks = 0;
+void QuitTimerProc(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
+{
+    if (++g_nQuitTicks == 3)
+    {
+        win::PostQuitMessage(5);
+    }
+}
+
+TEST_F(OndineRemoteVxfw, ChannelModeChangeCannotBeStartedAgainFromItsOwnWaits)
+{
+    t.midi->converter->Faults([](sim::ConverterFaults& faults) { faults.silent = 0; });
+    g_pNestedRemote = t.remote.get();
+    g_NestedResults.clear();
+    const int closes = t.midi->closes;
+    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 100, &NestedModeTimerProc);
+    const std::vector<Write> writes =
+        WritesOf([&] { EXPECT_EQ(t.remote->SetVXFWMode(VXFW_MODE_4), RESULT_OK); });
+    win::KillTimer(nullptr, timer);
+
+    // One change on the wire, one reset of the link, and the service suspended throughout.
+    EXPECT_EQ(writes, (std::vector<Write>{{REG_OSTAT_VXFW_MODE, VXFW_MODE_4}}));
+    EXPECT_EQ(t.midi->closes, closes + 1);
+    ASSERT_GE(g_NestedResults.size(), 10u);
+    for (win::WORD result : g_NestedResults)
+    {
+        EXPECT_EQ(result, RESULT_FAILED);
+    }
+    win::BYTE mode = 0;
+    t.remote->GetVXFWMode(&mode);
+    EXPECT_EQ(mode, VXFW_MODE_4);
+
+    // Once it is over, the next change runs.
+    EXPECT_EQ(t.remote->Service(), RESULT_OK);
+    EXPECT_EQ(WritesOf([&] { EXPECT_EQ(t.remote->SetVXFWMode(VXFW_MODE_1S), RESULT_OK); }),
+              (std::vector<Write>{{REG_OSTAT_VXFW_MODE, VXFW_MODE_1S}}));
+}
+
+TEST_F(OndineRemoteVxfw, QuitDuringAChannelModeChangeEndsItWithTheLinkClosed)
+{
+    t.midi->converter->Faults([](sim::ConverterFaults& faults) { faults.silent = 0; });
+    g_nQuitTicks = 0;
+    const int closes = t.midi->closes;
+    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 16, &QuitTimerProc);
+    const win::DWORD start = win::GetTickCount();
+    EXPECT_EQ(t.remote->SetVXFWMode(VXFW_MODE_4), RESULT_OK);
+    const win::DWORD took = win::GetTickCount() - start;
+    win::KillTimer(nullptr, timer);
+    EXPECT_GE(took, 48u);
+    EXPECT_LT(took, 100u);
+    EXPECT_EQ(t.midi->closes, closes + 1);
+    win::BYTE status = 0xEE;
+    t.remote->GetConnectionStatus(&status);
+    EXPECT_EQ(status, CONNECTION_STATUS_DISCONNECTED);
+
+    // The quit is still there for the program's loop.
+    win::MSG msg{};
+    ASSERT_TRUE(win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE));
+    EXPECT_EQ(msg.message, win::WM_QUIT);
+    EXPECT_EQ(msg.wParam, 5u);
+    // The service runs again and connects once the converter's link is back.
+    ServiceFor(*t.remote, 1500);
+    t.remote->GetConnectionStatus(&status);
+    EXPECT_EQ(status, CONNECTION_STATUS_CONNECTED);
+}
+
+TEST_F(OndineRemoteOperations, MeterChannelsBelowTheAnalogInputsAreTheLastEightMeters)
+{
+    std::vector<win::BYTE> values;
+    for (int k = 0; k < 8; ++k)
+    {
+        values.push_back(static_cast<win::BYTE>(((k + 1) << 4) | (k % 2 != 0 ? METER_OVERLOAD : 0)));
+    }
+    Report(REG_METER + 56, values);
+    for (win::WORD channel = 0; channel < 8; ++channel)
+    {
+        win::BYTE level = 0xEE;
+        win::BYTE overload = 0xEE;
+        EXPECT_EQ(t.remote->GetMeter(channel, &level), RESULT_OK);
+        EXPECT_EQ(t.remote->GetOverload(channel, &overload), RESULT_OK);
+        EXPECT_EQ(level, channel + 1) << "channel " << channel;
+        EXPECT_EQ(overload, channel % 2) << "channel " << channel;
+        // The same meters as the channels 64 above them.
+        win::BYTE wrapped = 0xEE;
+        t.remote->GetMeter(static_cast<win::WORD>(channel + 64), &wrapped);
+        EXPECT_EQ(wrapped, level);
+    }
+}
+
 } // namespace

@@ -135,6 +135,13 @@ TEST_F(OndineRemoteProgramming, ProgramsAndReadsBackTheAlternateBank)
     EXPECT_NE(ProgramStatus() & PROGRAM_STATUS_READBACK_READY, 0);
     t.remote->ReadBackBlock(back.data(), 128);
     EXPECT_EQ(back, block);
+    // Lengths the buffer cannot have copy nothing.
+    std::vector<win::BYTE> more(200, 0xEE);
+    EXPECT_EQ(t.remote->ReadBackBlock(more.data(), 129), RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(t.remote->ReadBackBlock(more.data(), -1), RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(more, std::vector<win::BYTE>(200, 0xEE));
+    EXPECT_EQ(t.remote->ReadBackBlock(more.data(), 0), RESULT_OK);
+    EXPECT_EQ(t.remote->WriteFirmwareBlock(block.data(), -1), RESULT_OUT_OF_RANGE);
 
     // A block bigger than one frame is refused whole.
     mark = t.Mark();

@@ -6,7 +6,6 @@
 
 #include "platform/base/StringBounded.h"
 #include "platform/time/Clock.h"
-#include "platform/ui/MessageBox.h"
 
 namespace remote_test
 {
@@ -238,6 +237,12 @@ RemoteTest::RemoteTest(const sim::ConverterConfig& config) : midi(std::make_shar
     SetLinks(nullptr, midi);
     COndineRemote::SetTransportFactory(&SimTransportFactory);
     MessageBoxes().clear();
+    // The real message boxes run; each is recorded and answered with its default button.
+    boxes.chooser = [](const win::MessageBoxInfo& info)
+    {
+        MessageBoxes().push_back({info.text, info.caption, info.type});
+        return info.defaultButton;
+    };
     remote = std::make_unique<COndineRemote>();
 }
 
@@ -261,15 +266,3 @@ void RemoteTest::Connect()
 }
 
 } // namespace remote_test
-
-// Until the windowing layer answers message boxes, the tests take them here: the box is recorded
-// and answered OK at once.
-namespace win
-{
-__attribute__((weak)) int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT type)
-{
-    remote_test::MessageBoxes().push_back(
-        {text != nullptr ? text : "", caption != nullptr ? caption : "", type});
-    return IDOK;
-}
-} // namespace win

@@ -13,6 +13,7 @@
 #include "converter_link/OndineInterface.h"
 #include "converter_link/OndineRemote.h"
 #include "converter_link/SysExProtocol.h"
+#include "platform/testing/ModalAnswerers.h"
 #include "platform/testing/VirtualTime.h"
 #include "sim/converter/SimConverter.h"
 
@@ -83,7 +84,7 @@ COndineInterface* SimTransportFactory(win::WORD connectionType);
 // A converter with a card that needs no FireWire driver, the extended mixer and no moving meters.
 sim::ConverterConfig QuietConfig(win::BYTE firmwareRev = 20, win::BYTE vslot = VSLOT_ID_VX_HD);
 
-// Message boxes the converter showed, while no windowing layer answers them.
+// Message boxes the converter showed (RemoteTest answers them with their default button).
 struct MessageBoxRecord
 {
     std::string text;
@@ -107,6 +108,7 @@ public:
     std::size_t Mark() const { return midi->written.size(); }
 
     win::testing::VirtualTime time;
+    win::testing::MessageBoxAnswerer boxes;
     std::shared_ptr<SimLink> midi;
     std::unique_ptr<COndineRemote> remote;
 };

@@ -21,6 +21,11 @@ constexpr win::UINT ID_APP_EXIT = 0xE141;  // 57665
 constexpr win::UINT ID_NEXT_PANE = 0xE150;
 constexpr win::UINT ID_PREV_PANE = 0xE151;
 
+// Command-routing codes beside the controls' notification codes: a menu or accelerator
+// command, and control events (passed along by pages to their parents).
+constexpr win::UINT CN_COMMAND = 0;
+constexpr win::UINT CN_EVENT = static_cast<win::UINT>(-2);
+
 // Strings.
 constexpr win::UINT AFX_IDS_APP_TITLE = 0xE000;   // 57344: the application's name
 constexpr win::UINT AFX_IDS_IDLEMESSAGE = 0xE001; // 57345: "Ready"

@@ -52,3 +52,19 @@ bool AfxTranslateAccelerator(win::HWND window, AfxAccelTable table, const win::M
 {
     return table != nullptr && win::TranslateAccelerator(window, table, msg) != 0;
 }
+
+win::HINSTANCE AfxGetResourceModule()
+{
+    return ResourceModule();
+}
+
+const win::DialogTemplate* AfxFindDialogTemplate(const char* name, win::HINSTANCE* module)
+{
+    win::HINSTANCE resources = ResourceModule();
+    const win::DialogTemplate* found = win::FindDialogTemplate(resources, name);
+    if (found != nullptr && module != nullptr)
+    {
+        *module = resources;
+    }
+    return found;
+}

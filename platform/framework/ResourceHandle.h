@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/ui/Accelerator.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Message.h"
 
@@ -17,3 +18,8 @@ const char* LoadResourceString(win::UINT id);
 win::HMENU AfxLoadMenu(win::UINT id);
 AfxAccelTable AfxLoadAccelerators(win::UINT id);
 bool AfxTranslateAccelerator(win::HWND window, AfxAccelTable table, const win::MSG* msg);
+// The module the framework loads resources from.
+win::HINSTANCE AfxGetResourceModule();
+// A dialog template by id (MAKEINTRESOURCE) or name from the resource module, and the module
+// its controls load their images from; null when there is none.
+const win::DialogTemplate* AfxFindDialogTemplate(const char* name, win::HINSTANCE* module);

@@ -8,6 +8,7 @@
 
 #include "platform/framework/App.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Notify.h"
@@ -35,6 +36,8 @@ std::unordered_map<win::DWORD, std::unique_ptr<CWnd>>& TemporaryMap()
 thread_local CWnd* t_creating = nullptr;
 // The message being handled by a framework window on this thread.
 thread_local const win::MSG* t_currentMessage = nullptr;
+// The window whose data exchange is running: its controls' notifications are not acted on.
+thread_local win::HWND t_lockoutNotifyWindow = nullptr;
 
 } // namespace
 
@@ -386,6 +389,10 @@ bool CWnd::OnCommand(win::WPARAM wParam, win::LPARAM lParam)
     win::UINT id = win::LOWORD(wParam);
     win::UINT code = win::HIWORD(wParam);
     win::LRESULT ignored = 0;
+    if (lParam != 0 && t_lockoutNotifyWindow != nullptr && t_lockoutNotifyWindow == m_hWnd)
+    {
+        return true;
+    }
     if (lParam != 0 &&
         ReflectToChild(reinterpret_cast<win::HWND>(lParam), win::WM_COMMAND, wParam, lParam, &ignored))
     {
@@ -414,6 +421,32 @@ bool CWnd::OnNotify(win::WPARAM, win::LPARAM lParam, win::LRESULT* result)
     entry->onNotify(this, header, result);
     return true;
 }
+
+bool CWnd::UpdateData(bool saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    struct Lockout
+    {
+        explicit Lockout(win::HWND hwnd) : outer(t_lockoutNotifyWindow) { t_lockoutNotifyWindow = hwnd; }
+        ~Lockout() { t_lockoutNotifyWindow = outer; }
+        Lockout(const Lockout&) = delete;
+        Lockout& operator=(const Lockout&) = delete;
+        win::HWND outer;
+    } lockout(m_hWnd);
+    bool ok = true;
+    try
+    {
+        DoDataExchange(&dx);
+    }
+    catch (const CUserException&)
+    {
+        // The failing exchange has told the user and put the focus on the control.
+        ok = false;
+    }
+    return ok;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
 
 win::LRESULT CWnd::Default()
 {

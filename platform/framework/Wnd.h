@@ -13,6 +13,8 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/GdiTypes.h"
 
+class CDataExchange;
+
 class CWnd : public CCmdTarget
 {
     DECLARE_DYNAMIC(CWnd)
@@ -78,6 +80,13 @@ public:
     virtual void PostNcDestroy() {}
     virtual bool OnCommand(win::WPARAM wParam, win::LPARAM lParam);
     virtual bool OnNotify(win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result);
+    // Dialog data exchange between the controls and the members DoDataExchange binds them to:
+    // towards the members (and validated) when saveAndValidate, else towards the controls. False
+    // when a validation failed (the user has been told, the offending control has the focus).
+    // Control notifications to this window are dropped while it runs, so values being written
+    // into controls are not taken for the user's edits.
+    bool UpdateData(bool saveAndValidate = true);
+    virtual void DoDataExchange(CDataExchange* dx);
     // Looks up this window's map for one message; false when nothing handles it.
     bool OnWndMsg(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result);
 

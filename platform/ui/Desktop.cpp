@@ -1,9 +1,14 @@
 #include "platform/ui/Desktop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
+#include "platform/ui/DesktopBackend.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Message.h"
@@ -16,6 +21,9 @@ namespace
 {
 
 std::atomic<DWORD> g_foreground{0};
+// The Z order the last prefix scan saw.
+std::mutex g_scanMutex;
+std::vector<HWND> g_lastScan;
 
 bool SameNoCase(const std::string& a, const char* b)
 {
@@ -48,58 +56,108 @@ bool SameNoCase(const std::string& a, const char* b)
 
 HWND FindWindow(LPCSTR className, LPCSTR windowName)
 {
-    for (auto& window : TopLevelWindows())
+    for (const auto& window : Desktop().TopLevelWindows())
     {
-        std::string title;
-        std::string cls;
-        {
-            std::lock_guard lock(WindowsMutex());
-            title = window->text;
-            cls = window->windowClass ? window->windowClass->name : "";
-        }
-        if (className != nullptr && !SameNoCase(cls, className))
+        if (className != nullptr && !SameNoCase(window.className, className))
         {
             continue;
         }
-        if (windowName != nullptr && title != windowName)
+        if (windowName != nullptr && window.title != windowName)
         {
             continue;
         }
-        return window->handle;
+        return window.handle;
     }
     return nullptr;
 }
 
 HWND FindTopLevelWindowByTitlePrefix(const std::string& prefix, HWND after)
 {
-    auto tops = TopLevelWindows();
+    auto tops = Desktop().TopLevelWindows();
+    auto indexOf = [&tops](HWND hwnd)
+    {
+        for (std::size_t i = 0; i < tops.size(); ++i)
+        {
+            if (tops[i].handle == hwnd)
+            {
+                return i;
+            }
+        }
+        return tops.size();
+    };
     std::size_t start = 0;
     if (after != nullptr)
     {
-        start = tops.size();
-        for (std::size_t i = 0; i < tops.size(); ++i)
+        start = indexOf(after);
+        if (start < tops.size())
         {
-            if (tops[i]->handle == after)
+            ++start;
+        }
+        else
+        {
+            // A scan that closes each window it finds goes on after the window just closed: from
+            // the first window that stood below it in the previous scan and is still there.
+            std::lock_guard lock(g_scanMutex);
+            auto it = std::find(g_lastScan.begin(), g_lastScan.end(), after);
+            for (it = it == g_lastScan.end() ? it : std::next(it); it != g_lastScan.end(); ++it)
             {
-                start = i + 1;
-                break;
+                if (std::size_t i = indexOf(*it); i < tops.size())
+                {
+                    start = i;
+                    break;
+                }
             }
+        }
+    }
+    {
+        std::lock_guard lock(g_scanMutex);
+        g_lastScan.clear();
+        for (const auto& window : tops)
+        {
+            g_lastScan.push_back(window.handle);
         }
     }
     for (std::size_t i = start; i < tops.size(); ++i)
     {
-        char buffer[256];
-        int n = GetWindowText(tops[i]->handle, buffer, sizeof buffer);
-        if (n > 0 && std::strncmp(buffer, prefix.c_str(), prefix.size()) == 0)
+        // The title as a 256-character buffer would hold it.
+        std::string title = tops[i].title.substr(0, 255);
+        if (!title.empty() && title.compare(0, prefix.size(), prefix) == 0 && title.size() >= prefix.size())
         {
-            return tops[i]->handle;
+            return tops[i].handle;
         }
     }
     return nullptr;
 }
 
+HWND GetLastActivePopup(HWND hwnd)
+{
+    for (const auto& window : Desktop().TopLevelWindows())
+    {
+        if (window.handle == hwnd)
+        {
+            return window.lastActivePopup != nullptr ? window.lastActivePopup : hwnd;
+        }
+    }
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (hwnd != nullptr && !IsWindow(hwnd))
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (IsRemoteWindow(hwnd))
+    {
+        // The window's own thread activates it; this process no longer holds the foreground.
+        if (!Desktop().Call(hwnd, RemoteOp::Foreground, 0, 0, 0, nullptr))
+        {
+            return FALSE;
+        }
+        g_foreground.store(0);
+        return TRUE;
+    }
     HWND top = GetAncestor(hwnd, GA_ROOT);
     if (top == nullptr)
     {

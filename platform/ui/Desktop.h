@@ -1,8 +1,8 @@
 #pragma once
 
-// The top-level windows of this process in Z order: finding them by class or exact title, by
-// title prefix, raising them and the foreground window. The desktop shared by every process of
-// the user builds on this list.
+// The top-level windows of the desktop in Z order (this process's and, on the shared desktop,
+// those of the user's other processes): finding them by class or exact title, by title prefix,
+// their last active pop-up, and the foreground window.
 
 #include <string>
 
@@ -18,6 +18,9 @@ inline HWND FindWindowA(LPCSTR className, LPCSTR windowName) { return FindWindow
 // Next top-level window in Z order after `after` (from the topmost when null) whose title is
 // not empty and starts with prefix (case-sensitive).
 HWND FindTopLevelWindowByTitlePrefix(const std::string& prefix, HWND after);
+
+// The highest visible, enabled pop-up the window owns; the window itself when it owns none.
+HWND GetLastActivePopup(HWND hwnd);
 
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();

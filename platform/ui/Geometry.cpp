@@ -5,6 +5,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
+#include "platform/ui/DesktopBackend.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Painting.h"
@@ -86,6 +87,7 @@ void PlaceInZOrderLocked(WindowObject& window, HWND insertAfter)
     {
         window.exStyle |= WS_EX_TOPMOST;
         list->insert(list->begin(), window.handle);
+        window.raisedAt = DesktopRaiseStamp();
         return;
     }
     if (topLevel && insertAfter == HWND_NOTOPMOST)
@@ -120,6 +122,7 @@ void PlaceInZOrderLocked(WindowObject& window, HWND insertAfter)
             }
             ++it;
         }
+        window.raisedAt = DesktopRaiseStamp();
     }
     list->insert(it, window.handle);
 }
@@ -155,6 +158,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     auto window = FindWindowObject(hwnd);
     if (!window)
     {
+        if (IsRemoteWindow(hwnd))
+        {
+            // Another process's window can only be brought to the top where it stands.
+            constexpr UINT raiseOnly = SWP_NOMOVE | SWP_NOSIZE;
+            if (insertAfter == HWND_TOP && (flags & raiseOnly) == raiseOnly)
+            {
+                return Desktop().Call(hwnd, RemoteOp::Raise, 0, 0, 0, nullptr) ? TRUE : FALSE;
+            }
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -296,6 +310,13 @@ BOOL ShowWindow(HWND hwnd, int command)
     auto window = FindWindowObject(hwnd);
     if (!window)
     {
+        if (IsRemoteWindow(hwnd))
+        {
+            // The answer is whether the window was visible before, as for a local window.
+            LRESULT wasVisible = 0;
+            Desktop().Call(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, &wasVisible);
+            return wasVisible ? TRUE : FALSE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -394,6 +415,11 @@ BOOL IsWindowVisible(HWND hwnd)
 BOOL IsIconic(HWND hwnd)
 {
     auto window = FindWindowObject(hwnd);
+    if (!window && IsRemoteWindow(hwnd))
+    {
+        auto info = Desktop().Describe(hwnd);
+        return info && info->iconic ? TRUE : FALSE;
+    }
     std::lock_guard lock(WindowsMutex());
     return (window && (window->style & WS_MINIMIZE)) ? TRUE : FALSE;
 }

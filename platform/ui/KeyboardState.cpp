@@ -1,5 +1,7 @@
 #include "platform/ui/KeyboardState.h"
 
+#include "platform/ui/Cursor.h"
+
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -100,6 +102,11 @@ void SetAsyncKeyDown(int virtualKey, bool down)
 
 void NoteInputMessageRetrieved(const MSG& msg)
 {
+    if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+        (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCLBUTTONUP))
+    {
+        NoteCursorFromInput(msg.pt);
+    }
     switch (msg.message)
     {
     case WM_KEYDOWN:

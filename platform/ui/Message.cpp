@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/DesktopBackend.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WindowObject.h"
@@ -55,7 +56,12 @@ bool HandleSentMessages(DWORD threadId)
         }
         any = true;
         LRESULT result = 0;
-        if (auto window = FindWindowObject(sent->msg.hwnd))
+        auto window = FindWindowObject(sent->msg.hwnd);
+        if (window && sent->action)
+        {
+            result = sent->action();
+        }
+        else if (window)
         {
             bool wasInSend;
             {
@@ -74,6 +80,10 @@ bool HandleSentMessages(DWORD threadId)
             sent->done = true;
         }
         NotifySignal();
+        if (sent->onDone)
+        {
+            sent->onDone(result);
+        }
     }
     return any;
 }
@@ -237,6 +247,23 @@ void KillWindowTimers(HWND hwnd, DWORD threadId)
     }
 }
 
+bool QueueSentMessage(const std::shared_ptr<SentMessage>& sent)
+{
+    auto window = FindWindowObject(sent->msg.hwnd);
+    if (!window)
+    {
+        return false;
+    }
+    {
+        std::lock_guard lock(SignalMutex());
+        QueueOfThreadLocked(window->threadId).sent.push_back(sent);
+    }
+    NotifySignal();
+    return true;
+}
+
+bool RunSentMessages(DWORD threadId) { return HandleSentMessages(threadId); }
+
 void PostInputMessage(DWORD threadId, const MSG& msg)
 {
     {
@@ -255,6 +282,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     auto window = FindWindowObject(hwnd);
     if (!window)
     {
+        if (IsRemoteWindow(hwnd))
+        {
+            return Desktop().Call(hwnd, RemoteOp::Post, message, wParam, lParam, nullptr) ? TRUE : FALSE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -292,6 +323,12 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     auto window = FindWindowObject(hwnd);
     if (!window)
     {
+        LRESULT result = 0;
+        if (IsRemoteWindow(hwnd))
+        {
+            Desktop().Call(hwnd, RemoteOp::Send, message, wParam, lParam, &result);
+            return result;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }

@@ -4,6 +4,7 @@
 // so a thread waiting for a message shares the one wait of platform/time/Waiting.h.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,12 @@ struct SentMessage
     MSG msg{};
     LRESULT result = 0;
     bool done = false;
+    // Work another process asked of the window's thread, run there in place of the window
+    // procedure (raising, activating, showing).
+    std::function<LRESULT()> action;
+    // Runs on the receiving thread once the message has been handled, with its result: the
+    // answer to another process's request goes back from here.
+    std::function<void(LRESULT)> onDone;
 };
 
 struct TimerRecord
@@ -46,6 +53,11 @@ struct ThreadQueue
 ThreadQueue& QueueOfThreadLocked(DWORD threadId);
 // Drops a window's timers from its thread's queue (the window is being destroyed).
 void KillWindowTimers(HWND hwnd, DWORD threadId);
+// Queues a sent message for the thread of msg.hwnd without waiting for it. False when the window
+// is gone.
+bool QueueSentMessage(const std::shared_ptr<SentMessage>& sent);
+// Handles the messages other threads have sent to this one (a wait that must not block them).
+bool RunSentMessages(DWORD threadId);
 // Adds an input message (keyboard, mouse) to a thread's queue.
 void PostInputMessage(DWORD threadId, const MSG& msg);
 

@@ -9,6 +9,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
+#include "platform/ui/DesktopBackend.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WindowObject.h"
 
@@ -337,7 +338,12 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
                 }
             }
             order.insert(it, window->handle);
+            window->raisedAt = DesktopRaiseStamp();
         }
+    }
+    if (!messageOnly && !(parentObject && (style & WS_CHILD)))
+    {
+        NoteTopLevelWindowCreated();
     }
 
     CREATESTRUCT cs;
@@ -476,7 +482,14 @@ BOOL DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return FindWindowObject(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd)
+{
+    if (FindWindowObject(hwnd) != nullptr)
+    {
+        return TRUE;
+    }
+    return IsRemoteWindow(hwnd) && Desktop().Describe(hwnd) ? TRUE : FALSE;
+}
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -624,10 +637,32 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount)
         return 0;
     }
     buffer[0] = '\0';
+    if (!FindWindowObject(hwnd) && IsRemoteWindow(hwnd))
+    {
+        // Another process's title comes from the desktop: a buffer pointer cannot cross.
+        auto info = Desktop().Describe(hwnd);
+        if (!info)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        std::size_t n = std::min(info->title.size(), static_cast<std::size_t>(maxCount - 1));
+        std::memcpy(buffer, info->title.data(), n);
+        buffer[n] = '\0';
+        return static_cast<int>(n);
+    }
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLength(HWND hwnd)
+{
+    if (!FindWindowObject(hwnd) && IsRemoteWindow(hwnd))
+    {
+        auto info = Desktop().Describe(hwnd);
+        return info ? static_cast<int>(info->title.size()) : 0;
+    }
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 HWND GetParent(HWND hwnd)
 {
@@ -691,7 +726,16 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
     auto window = FindWindowObject(hwnd);
     if (!window)
     {
-        return 0;
+        std::optional<DesktopWindowInfo> info;
+        if (IsRemoteWindow(hwnd))
+        {
+            info = Desktop().Describe(hwnd);
+        }
+        if (processId)
+        {
+            *processId = info ? info->processId : 0;
+        }
+        return info ? info->threadId : 0;
     }
     if (processId)
     {

@@ -45,6 +45,7 @@ struct WindowObject
     bool ncPaintNeeded = false;
     bool redraw = true; // WM_SETREDRAW
     RECT restored{}; // rectangle before minimising or maximising
+    std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;
 };

@@ -158,9 +158,9 @@ class Keys
 public:
     Keys(const Line& line, std::initializer_list<const char*> known) : m_line(line)
     {
-        for (const auto& [key, value] : line.keys)
+        for (const auto& entry : line.keys)
         {
-            (void)value;
+            const auto& key = entry.first;
             if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             {
                 throw LineError{"unknown key " + Quoted(key)};

@@ -161,7 +161,8 @@ public:
             return static_cast<LRESULT>(n);
         }
         case WM_GETTEXTLENGTH:
-            return m_sel >= 0 ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(m_sel)].text.size()) : 0;
+            return m_sel >= 0 ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(m_sel)].text.size())
+                              : 0;
         case WM_SETTEXT:
         {
             // A list-only box shows an item or nothing: the text selects the item it names.
@@ -220,7 +221,8 @@ public:
         case CB_GETLBTEXTLEN:
         {
             int index = static_cast<int>(wParam);
-            return Valid(index) ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].text.size()) : CB_ERR;
+            return Valid(index) ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].text.size())
+                                : CB_ERR;
         }
         case CB_SETITEMDATA:
         {
@@ -243,15 +245,20 @@ public:
         case CB_GETITEMDATA:
         {
             int index = static_cast<int>(wParam);
-            return Valid(index) ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].data) : CB_ERR;
+            return Valid(index) ? static_cast<LRESULT>(m_items[static_cast<std::size_t>(index)].data)
+                                : CB_ERR;
         }
         case CB_FINDSTRINGEXACT:
-            return lParam == 0 ? CB_ERR : FindExact(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+            return lParam == 0 ? CB_ERR
+                               : FindExact(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
         case CB_FINDSTRING:
-            return lParam == 0 ? CB_ERR : FindPrefix(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+            return lParam == 0 ? CB_ERR
+                               : FindPrefix(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
         case CB_SELECTSTRING:
         {
-            int found = lParam == 0 ? -1 : FindPrefix(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+            int found = lParam == 0
+                            ? -1
+                            : FindPrefix(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
             if (found >= 0)
             {
                 SetSelection(found);
@@ -399,7 +406,8 @@ private:
     {
         RECT wr;
         GetWindowRect(Hwnd(), &wr);
-        return RECT{wr.left, wr.bottom, wr.left + DroppedWidth(), wr.bottom + VisibleRows() * ItemHeight() + 2};
+        return RECT{wr.left, wr.bottom, wr.left + DroppedWidth(),
+                    wr.bottom + VisibleRows() * ItemHeight() + 2};
     }
     RECT ButtonRect() const
     {
@@ -428,7 +436,8 @@ private:
         if (m_list != nullptr && m_dropped)
         {
             RECT lr = ListScreenRect();
-            SetWindowPos(m_list, HWND_TOPMOST, lr.left, lr.top, rects::Width(lr), rects::Height(lr), SWP_NOACTIVATE);
+            SetWindowPos(m_list, HWND_TOPMOST, lr.left, lr.top, rects::Width(lr), rects::Height(lr),
+                         SWP_NOACTIVATE);
             InvalidateRect(m_list, nullptr, TRUE);
         }
     }
@@ -447,7 +456,8 @@ private:
         if (sorted)
         {
             auto at = std::upper_bound(m_items.begin(), m_items.end(), std::string(text),
-                                       [](const std::string& t, const Item& item) { return CompareNoCase(t, item.text) < 0; });
+                                       [](const std::string& t, const Item& item)
+                                       { return CompareNoCase(t, item.text) < 0; });
             index = static_cast<int>(at - m_items.begin());
         }
         m_items.insert(m_items.begin() + index, Item{text, 0});
@@ -470,7 +480,8 @@ private:
             return CB_ERR;
         }
         m_items.erase(m_items.begin() + index);
-        auto shift = [index](int& at) {
+        auto shift = [index](int& at)
+        {
             if (at == index)
             {
                 at = -1;
@@ -496,8 +507,7 @@ private:
         return Find(start, [&text](const std::string& item) { return StartsWithNoCase(item, text); });
     }
     // The search begins after start and wraps round to it.
-    template <class Match>
-    int Find(int start, Match match) const
+    template <class Match> int Find(int start, Match match) const
     {
         int n = Count();
         if (n == 0)
@@ -561,8 +571,8 @@ private:
         EnsureVisible(m_hot);
         if (m_list == nullptr)
         {
-            m_list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, COMBO_LIST_CLASS, "", WS_POPUP | WS_BORDER, 0, 0, 1, 1,
-                                    Hwnd(), nullptr, nullptr, nullptr);
+            m_list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, COMBO_LIST_CLASS, "",
+                                    WS_POPUP | WS_BORDER, 0, 0, 1, 1, Hwnd(), nullptr, nullptr, nullptr);
             if (m_list == nullptr)
             {
                 return;
@@ -701,7 +711,8 @@ private:
                 RECT lc;
                 GetClientRect(m_list, &lc);
                 int rows = VisibleRows();
-                m_top = std::clamp(m_top + (local.y < lc.bottom / 2 ? -rows : rows), 0, std::max(0, Count() - rows));
+                m_top = std::clamp(m_top + (local.y < lc.bottom / 2 ? -rows : rows), 0,
+                                   std::max(0, Count() - rows));
                 InvalidateRect(m_list, nullptr, TRUE);
                 return;
             }
@@ -897,7 +908,8 @@ private:
         {
             FillSys(dc, field, COLOR_HIGHLIGHT);
         }
-        SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : (highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT)));
+        SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT
+                                              : (highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT)));
         if (m_sel >= 0)
         {
             RECT text = field;

@@ -14,6 +14,7 @@
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TabControl.h"
+#include "platform/ui/controls/Tooltips.h"
 #include "platform/ui/controls/Trackbar.h"
 #include "platform/ui/controls/TreeView.h"
 

@@ -19,6 +19,7 @@ void InitCommonControls()
     RegisterTreeViewClass();
     RegisterTabControlClass();
     RegisterStatusBarClass();
+    RegisterTooltipsClass();
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)

@@ -152,7 +152,9 @@ public:
             {
                 *reinterpret_cast<DWORD*>(lParam) = end;
             }
-            return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
+            return (start > 0xFFFF || end > 0xFFFF)
+                       ? -1
+                       : MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
         }
         case EM_SETSEL:
         {
@@ -175,7 +177,8 @@ public:
             return 0;
         }
         case EM_LIMITTEXT:
-            m_limit = wParam == 0 ? EDIT_MAX_LIMIT : static_cast<int>(std::min<WPARAM>(wParam, EDIT_MAX_LIMIT));
+            m_limit =
+                wParam == 0 ? EDIT_MAX_LIMIT : static_cast<int>(std::min<WPARAM>(wParam, EDIT_MAX_LIMIT));
             return 0;
         case EM_GETLIMITTEXT:
             return m_limit;
@@ -267,7 +270,8 @@ private:
 
     std::string Shown() const
     {
-        return (Style() & ES_PASSWORD) && m_passwordChar ? std::string(m_text.size(), m_passwordChar) : m_text;
+        return (Style() & ES_PASSWORD) && m_passwordChar ? std::string(m_text.size(), m_passwordChar)
+                                                         : m_text;
     }
 
     // Where each character boundary of the shown text lies, from the text's start.
@@ -293,7 +297,8 @@ private:
         RECT rc = Client();
         int height = LineHeight(Hwnd(), Font());
         int top = std::max(0, (rects::Height(rc) - height) / 2);
-        return RECT{rc.left + m_leftMargin, top, std::max(rc.left + m_leftMargin, rc.right - m_rightMargin), top + height};
+        return RECT{rc.left + m_leftMargin, top, std::max(rc.left + m_leftMargin, rc.right - m_rightMargin),
+                    top + height};
     }
 
     // The x of the text's start in client coordinates: scrolled, or aligned when it fits.
@@ -533,7 +538,8 @@ private:
 
     bool IsWordChar(int i) const
     {
-        return i >= 0 && i < Length() && !std::isspace(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]));
+        return i >= 0 && i < Length() &&
+               !std::isspace(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]));
     }
     int WordStart(int at) const
     {
@@ -653,8 +659,8 @@ private:
         int end = std::max(m_anchor, m_caret);
         if (start != end && enabled && (Focused() || (Style() & ES_NOHIDESEL)))
         {
-            RECT sel{origin + offsets[static_cast<std::size_t>(start)], fr.top, origin + offsets[static_cast<std::size_t>(end)],
-                     fr.bottom};
+            RECT sel{origin + offsets[static_cast<std::size_t>(start)], fr.top,
+                     origin + offsets[static_cast<std::size_t>(end)], fr.bottom};
             FillSys(dc, sel, COLOR_HIGHLIGHT);
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             TextOut(dc, sel.left, fr.top, shown.c_str() + start, end - start);

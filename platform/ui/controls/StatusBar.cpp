@@ -196,7 +196,9 @@ private:
         {
             return &m_simplePart;
         }
-        return index >= 0 && index < static_cast<int>(m_parts.size()) ? &m_parts[static_cast<std::size_t>(index)] : nullptr;
+        return index >= 0 && index < static_cast<int>(m_parts.size())
+                   ? &m_parts[static_cast<std::size_t>(index)]
+                   : nullptr;
     }
 
     bool SetPartText(int index, WORD flags, LPARAM lParam)
@@ -306,7 +308,8 @@ private:
     {
         if (!(part.flags & SBT_NOBORDERS))
         {
-            DrawEdge(dc, &rc, (part.flags & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+            DrawEdge(dc, &rc, (part.flags & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER,
+                     BF_RECT | BF_ADJUST);
         }
         if (part.flags & SBT_OWNERDRAW)
         {
@@ -429,7 +432,8 @@ private:
 
 void RegisterStatusBarClass()
 {
-    RegisterControlClass(STATUSCLASSNAME, &ControlProc<StatusBarState>, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr);
+    RegisterControlClass(STATUSCLASSNAME, &ControlProc<StatusBarState>, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                         nullptr);
 }
 
 } // namespace win

@@ -43,7 +43,8 @@ TEST_F(ComboFixture, ItemsDataAndSelectionChangeWithoutNotifications)
     EXPECT_EQ(Sel(), CB_ERR);
     EXPECT_EQ(SendMessage(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("22050")), 0);
     EXPECT_EQ(SendMessage(combo, CB_INSERTSTRING, 9, reinterpret_cast<LPARAM>("x")), CB_ERR);
-    EXPECT_EQ(SendMessage(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("192000")), 6);
+    EXPECT_EQ(
+        SendMessage(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("192000")), 6);
     for (int i = 0; i < 7; ++i)
     {
         EXPECT_TRUE(SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), 1000 + i));
@@ -63,8 +64,12 @@ TEST_F(ComboFixture, ItemsDataAndSelectionChangeWithoutNotifications)
     EXPECT_EQ(SendMessage(combo, CB_DELETESTRING, 0, 0), 6);
     EXPECT_EQ(Sel(), 2);
     EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, 2, 0), 1003);
-    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("96000")), 4);
-    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("9600")), CB_ERR);
+    EXPECT_EQ(
+        SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("96000")),
+        4);
+    EXPECT_EQ(
+        SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("9600")),
+        CB_ERR);
     EXPECT_EQ(SendMessage(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("9")), 4);
     EXPECT_EQ(SendMessage(combo, CB_DELETESTRING, 2, 0), 5);
     EXPECT_EQ(Sel(), CB_ERR);
@@ -91,7 +96,9 @@ TEST_F(ComboFixture, SortedBoxKeepsItemsInOrder)
         SendMessage(sorted, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
     EXPECT_EQ(SendMessage(sorted, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AES A")), 1);
-    EXPECT_EQ(SendMessage(sorted, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("internal")), 2);
+    EXPECT_EQ(SendMessage(sorted, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("internal")),
+              2);
 }
 
 TEST_F(ComboFixture, WindowKeepsFieldHeightAndListUsesTheRest)
@@ -148,7 +155,8 @@ TEST_F(ComboFixture, MouseChoosesFromTheListInOrder)
 TEST_F(ComboFixture, KeyboardMovesSelectionAndDrivesTheList)
 {
     SetFocus(combo);
-    EXPECT_EQ(SendMessage(combo, WM_GETDLGCODE, 0, 0) & (DLGC_WANTARROWS | DLGC_WANTALLKEYS), DLGC_WANTARROWS);
+    EXPECT_EQ(SendMessage(combo, WM_GETDLGCODE, 0, 0) & (DLGC_WANTARROWS | DLGC_WANTALLKEYS),
+              DLGC_WANTARROWS);
     parent.notices.clear();
     // Closed: arrows change the selection at once.
     win::testing::PressKey(VK_DOWN);

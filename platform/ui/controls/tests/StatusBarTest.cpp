@@ -35,15 +35,16 @@ TEST(StatusBar, SitsAtTheBottomOfItsParentAndFollowsItsSize)
     // The parent passes its WM_SIZE on, as frames do.
     SetWindowPos(parent.hwnd, nullptr, 0, 0, 520, 240, SWP_NOMOVE | SWP_NOZORDER);
     GetClientRect(parent.hwnd, &pc);
-    SendMessage(bar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(pc.right), static_cast<WORD>(pc.bottom)));
+    SendMessage(bar, WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(pc.right), static_cast<WORD>(pc.bottom)));
     r = RectInParent(bar, parent.hwnd);
     EXPECT_EQ(r.right - r.left, pc.right);
     EXPECT_EQ(r.bottom, pc.bottom);
     EXPECT_EQ(r.bottom - r.top, height);
 
     // An explicit move is undone at the next alignment; CCS_NORESIZE bars stay where they are put.
-    HWND free = CreateWindowEx(0, STATUSCLASSNAME, "", WS_CHILD | WS_VISIBLE | CCS_NORESIZE, 10, 10, 100, 30, parent.hwnd,
-                               nullptr, nullptr, nullptr);
+    HWND free = CreateWindowEx(0, STATUSCLASSNAME, "", WS_CHILD | WS_VISIBLE | CCS_NORESIZE, 10, 10, 100, 30,
+                               parent.hwnd, nullptr, nullptr, nullptr);
     SendMessage(free, WM_SIZE, 0, 0);
     r = RectInParent(free, parent.hwnd);
     EXPECT_EQ(r.left, 10);
@@ -101,7 +102,8 @@ TEST(StatusBar, PartsTextsAndRectangles)
     // Sunken panes: shadow on the top left edge, text inside.
     testing::RunPending();
     RECT inParent = RectInParent(bar, parent.hwnd);
-    EXPECT_EQ(PixelAt(parent.hwnd, inParent.left + part[1].left + 5, inParent.top + part[1].top), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(PixelAt(parent.hwnd, inParent.left + part[1].left + 5, inParent.top + part[1].top),
+              GetSysColor(COLOR_BTNSHADOW));
     RECT pane1 = rects::Offset(part[1], inParent.left, inParent.top);
     EXPECT_GT(CountColor(parent.hwnd, pane1, GetSysColor(COLOR_BTNTEXT)), 20);
     // A popped-out pane is lit on its top left edge instead.

@@ -1,0 +1,44 @@
+#pragma once
+
+// A view that is a form: a child dialog built from a template, with its controls, filling its
+// place in a frame. Its data exchange runs at the initial update; ResizeParentToFit sizes the
+// frame so the view's client area is the form's size. Like every view in a frame it frees
+// itself after its window is destroyed.
+
+#include "platform/framework/View.h"
+
+class CFormView : public CView
+{
+    DECLARE_DYNAMIC(CFormView)
+
+public:
+    explicit CFormView(win::UINT templateId);
+    explicit CFormView(const char* templateName);
+
+    // Makes the form from its template as a child of parent (the framework's view creation
+    // comes here through CWnd::Create): the template's controls and style, with WS_CHILD, the
+    // border bits of the requested style, and the requested place, id and visibility.
+    bool CreateEx(win::DWORD exStyle, const char* className, const char* windowName, win::DWORD style, int x,
+                  int y, int width, int height, win::HWND parent, win::UINT_PTR idOrMenu,
+                  void* param = nullptr) override;
+
+    // Moves the members into the controls, then the view's update.
+    void OnInitialUpdate() override;
+    // The dialog's controls paint themselves.
+    void OnDraw(win::HDC) override {}
+    // Frame accelerators first, then the dialog keyboard interface for the form's controls.
+    win::BOOL PreTranslateMessage(win::MSG* msg) override;
+
+    // Sizes the parent frame so the view's client area holds the form exactly; with shrinkOnly
+    // a side already smaller than the form is kept.
+    void ResizeParentToFit(bool shrinkOnly = true);
+    // The form's size in pixels, from its template.
+    win::SIZE GetFormSize() const { return m_sizeForm; }
+
+    win::UINT GetTemplateId() const { return m_nIDHelp; }
+
+protected:
+    const char* m_lpszTemplateName = nullptr;
+    win::UINT m_nIDHelp = 0;
+    win::SIZE m_sizeForm{};
+};
