@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ModuleFileName.h"
+#include "platform/shell/ProcessImage.h"
 #include "asio_ext/RavaDarSupport.h"
 #include "converter_link/DebugTrace.h"
 #include "converter_link/OndineRemote.h"

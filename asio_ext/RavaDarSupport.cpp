@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ProcessImage.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"

@@ -62,10 +62,12 @@ void FillPortList(HWND dialog, int id, const std::vector<MidiPortItem>& items, i
 {
     for (const MidiPortItem& item : items)
     {
-        const LRESULT index = SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.name.c_str()));
+        const LRESULT index =
+            SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.name.c_str()));
         if (index >= 0)
         {
-            SendDlgItemMessage(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(item.deviceId));
+            SendDlgItemMessage(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                               static_cast<LPARAM>(item.deviceId));
         }
     }
     if (selection >= 0)

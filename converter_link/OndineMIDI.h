@@ -55,7 +55,10 @@ protected:
     // Clears receive buffer k, prepares it on the input port and queues it.
     win::WORD AddInputBuffer(win::WORD k);
     // The input port of the selected pair (null when closed), for derived classes.
-    win::HMIDIIN InputHandle() const { return m_hMidiIn; }
+    win::HMIDIIN InputHandle() const
+    {
+        return m_hMidiIn;
+    }
 
 #ifndef CONVERTER_LINK_ASIO
     // Shows the modal "Select MIDI Ports" dialog; true when the user confirmed a pair.

@@ -114,7 +114,8 @@ win::WORD COndineRemote::GetTrim(win::WORD group, win::BYTE* level)
 
 win::WORD COndineRemote::ChangeCardSyncSource(win::BYTE source)
 {
-    const win::BYTE wanted = source == SYNC_SOURCE_VSLOT ? win::BYTE{SynchModeType_CSP} : win::BYTE{SynchModeType_DigitalInput};
+    const win::BYTE wanted =
+        source == SYNC_SOURCE_VSLOT ? win::BYTE{SynchModeType_CSP} : win::BYTE{SynchModeType_DigitalInput};
     win::BYTE current = 0;
     // A card that cannot even report its clock is not re-clocked, and the link stays up.
     if (!m_pVXFW->GetSyncSource(&current))

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ProcessImage.h"
 #include "platform/registry/Registry.h"
 
 namespace asio_test

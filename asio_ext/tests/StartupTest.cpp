@@ -6,7 +6,7 @@
 #include <string>
 
 #include "asio_ext/tests/AsioExtTestSupport.h"
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ProcessImage.h"
 #include "platform/midi/Midi.h"
 #include "platform/midi/SimMidiPorts.h"
 #include "platform/registry/Registry.h"

@@ -154,11 +154,11 @@ class MidiPortsDialogOpenTest : public MidiPortsDialogTest
 protected:
     MidiPortsDialogOpenTest()
     {
-        PlugPeer(nullptr, "Keys In", "Keys Out");             // in 0, out 0
-        Ports().AddInput("Loop Virtual MIDI");                // in 1
-        Ports().AddOutput("Loop Virtual MIDI", nullptr);      // out 1
+        PlugPeer(nullptr, "Keys In", "Keys Out");               // in 0, out 0
+        Ports().AddInput("Loop Virtual MIDI");                  // in 1
+        Ports().AddOutput("Loop Virtual MIDI", nullptr);        // out 1
         Ports().AddOutput("Wavetable", nullptr, MOD_WAVETABLE); // out 2
-        PlugPeer(nullptr, "Desk In", "Desk Out");             // in 2, out 3
+        PlugPeer(nullptr, "Desk In", "Desk Out");               // in 2, out 3
     }
 };
 

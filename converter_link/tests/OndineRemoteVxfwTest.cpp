@@ -65,7 +65,8 @@ protected:
     std::vector<std::pair<win::WORD, win::BYTE>> RegisterWrites()
     {
         std::vector<std::pair<win::WORD, win::BYTE>> writes;
-        for (const SysExHeader& header : world.World().Converter("Ondine")->ReceivedCommands(CMD_REGISTER_WRITE))
+        for (const SysExHeader& header :
+             world.World().Converter("Ondine")->ReceivedCommands(CMD_REGISTER_WRITE))
         {
             writes.emplace_back(header.reg, header.value);
         }
@@ -119,9 +120,8 @@ const Codes RECLOCK_FROM_INTERNAL_DOMAIN = {
 };
 // Once the domain is external it is left alone.
 const Codes RECLOCK_IN_EXTERNAL_DOMAIN = {
-    IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO, IOCTL_KIV_GET_ACTIVE_DEVICE_COUNTS,
-    IOCTL_KIV_GET_DOMAIN_SYNCH_MODE,      IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO,
-    IOCTL_KIV_BEGIN_CONFIG_CHANGE,        IOCTL_KIV_SET_DEVICE_SYNCH_MODE,
+    IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO, IOCTL_KIV_GET_ACTIVE_DEVICE_COUNTS, IOCTL_KIV_GET_DOMAIN_SYNCH_MODE,
+    IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO, IOCTL_KIV_BEGIN_CONFIG_CHANGE,      IOCTL_KIV_SET_DEVICE_SYNCH_MODE,
     IOCTL_KIV_END_CONFIG_CHANGE,
 };
 
@@ -186,7 +186,8 @@ TEST_F(OndineRemoteCard, ClockChangeWithActiveStreamsIsRefusedWithAMessageAndThe
     Driver().SetActiveDeviceCounts(1, 0);
     EXPECT_EQ(remote.SetSyncSource(SYNC_SOURCE_VSLOT), RESULT_FAILED);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot change Sync Source with Active Devices!"}));
-    EXPECT_EQ(RequestCodes(), (Codes{IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO, IOCTL_KIV_GET_ACTIVE_DEVICE_COUNTS}));
+    EXPECT_EQ(RequestCodes(),
+              (Codes{IOCTL_KIV_GET_DEVICE_SYNCH_MODE_INFO, IOCTL_KIV_GET_ACTIVE_DEVICE_COUNTS}));
     EXPECT_EQ(CardSynchType(), SynchModeType_DigitalInput);
     EXPECT_TRUE(RegisterWrites().empty());
 

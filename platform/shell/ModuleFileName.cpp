@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/base/LastError.h"
+#include "platform/shell/ProcessImage.h"
 
 namespace win
 {
@@ -18,14 +19,9 @@ namespace
 
 bool ExecutablePath(std::string& path)
 {
-    char buffer[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer));
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(buffer))
-    {
-        return false;
-    }
-    path.assign(buffer, static_cast<std::size_t>(length));
-    return true;
+    // The path the process presents itself with, when it stands in for another program.
+    path = QueryProcessImagePath(GetCurrentProcessId());
+    return !path.empty();
 }
 
 bool ModulePath(HMODULE module, std::string& path)

@@ -18,7 +18,7 @@
 #include <iostream>
 #include <string>
 
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ProcessImage.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Message.h"
 #include "sim/world/WorldEnvironment.h"

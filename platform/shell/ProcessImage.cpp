@@ -1,12 +1,10 @@
-#include "asio_ext/ProcessImage.h"
+#include "platform/shell/ProcessImage.h"
 
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <mutex>
 
-#include "platform/base/LastError.h"
 
 namespace win
 {
@@ -61,31 +59,6 @@ std::string QueryProcessImagePath(DWORD processId)
         return ReadLink("/proc/self/exe");
     }
     return ReadLink("/proc/" + std::to_string(processId) + "/exe");
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
-{
-    if (module != nullptr || fileName == nullptr || size == 0)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::string path = QueryProcessImagePath(GetCurrentProcessId());
-    if (path.empty())
-    {
-        fileName[0] = '\0';
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return 0;
-    }
-    if (path.size() >= size)
-    {
-        std::memcpy(fileName, path.data(), size - 1);
-        fileName[size - 1] = '\0';
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    std::memcpy(fileName, path.c_str(), path.size() + 1);
-    return static_cast<DWORD>(path.size());
 }
 
 } // namespace win
