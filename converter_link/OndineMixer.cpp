@@ -27,9 +27,11 @@ struct CardModelText
 };
 
 constexpr CardModelText CARD_MODEL_TEXTS[] = {
-    {32, "Pollux-A"},    {33, "Pollux-B"},       {34, "Pollux-C"},
-    {35, "Tern Castor"}, {36, "Tern Vega"},      {37, "Tern Vega-SRC"},
-    {40, "Tern VegaE"},  {41, "Tern VegaE-SRC"}, {48, "Tern VegaE-50"},
+    {CARD_MODEL_POLLUX_A, "Pollux-A"},    {CARD_MODEL_POLLUX_B, "Pollux-B"},
+    {CARD_MODEL_POLLUX_C, "Pollux-C"},    {CARD_MODEL_CASTOR, "Tern Castor"},
+    {CARD_MODEL_VEGA, "Tern Vega"},       {CARD_MODEL_VEGA_SRC, "Tern Vega-SRC"},
+    {CARD_MODEL_VEGAE, "Tern VegaE"},     {CARD_MODEL_VEGAE_SRC, "Tern VegaE-SRC"},
+    {CARD_MODEL_VEGAE_50, "Tern VegaE-50"},
 };
 
 const char* CardModelName(WORD code)

@@ -7,110 +7,20 @@
 
 #include <cstddef>
 
+#include "converter_link/CardProtocol.h"
 #include "converter_link/MixerAPI.h"
 #include "converter_link/MixerControl.h"
 #include "converter_link/OndineMixerInterface.h"
 #include "platform/devices/DeviceIo.h"
 
 // ---------------------------------------------------------------------------------------------
-// What the card driver offers
+// What the path adds to the card driver's table
 
-// Manufacturer id (MIXERCAPSA.wMid) of the maker's card mixer devices.
-inline constexpr win::WORD CARD_MANUFACTURER_ID = 212;
-// At most this many converters are listed.
 inline constexpr win::WORD CARD_MAX_CONNECTIONS = 16;
-
-// The card device of a connection: its mixer device index fills in the number.
-inline constexpr const char* CARD_DEVICE_PATH_FORMAT = "\\\\.\\Q2Mixer%u";
-
-// Card device requests: device type FILE_DEVICE_SOUND, buffered, write access.
-inline constexpr win::DWORD CARD_FILE_DEVICE_SOUND = 0x1D;
-inline constexpr win::DWORD CARD_FILE_WRITE_ACCESS = 0x0002;
-constexpr win::DWORD CardRequestCode(win::DWORD function)
-{
-    return win::CTL_CODE(CARD_FILE_DEVICE_SOUND, function, win::METHOD_BUFFERED, CARD_FILE_WRITE_ACCESS);
-}
-
-inline constexpr win::DWORD IOCTL_CARD_GET_ADAPTER_INFO = CardRequestCode(0x3E0);
-inline constexpr win::DWORD IOCTL_CARD_SELECT_ALTERNATE_BANK = CardRequestCode(0x3E1);
-inline constexpr win::DWORD IOCTL_CARD_ERASE_FIRMWARE = CardRequestCode(0x3E2);
-inline constexpr win::DWORD IOCTL_CARD_GET_RESPONSE_COUNTER = CardRequestCode(0x3E3);
-inline constexpr win::DWORD IOCTL_CARD_GET_PROGRAMMING_STATUS = CardRequestCode(0x3E4);
-inline constexpr win::DWORD IOCTL_CARD_WRITE_FIRMWARE_BLOCK = CardRequestCode(0x3E5);
-inline constexpr win::DWORD IOCTL_CARD_REQUEST_READ_BACK = CardRequestCode(0x3E6);
-inline constexpr win::DWORD IOCTL_CARD_READ_BACK_BLOCK = CardRequestCode(0x3E7);
-inline constexpr win::DWORD IOCTL_CARD_ACTIVATE_ALTERNATE_BANK = CardRequestCode(0x3E8);
-inline constexpr win::DWORD IOCTL_CARD_ABORT_FIRMWARE_UPDATE = CardRequestCode(0x3E9);
-inline constexpr win::DWORD IOCTL_CARD_WRITE_SERIAL_NUMBER = CardRequestCode(0x3EA);
-inline constexpr win::DWORD IOCTL_CARD_SET_REGISTER5_BIT4 = CardRequestCode(0x3EB);
-static_assert(IOCTL_CARD_GET_ADAPTER_INFO == 0x1D8F80);
-static_assert(IOCTL_CARD_ABORT_FIRMWARE_UPDATE == 0x1D8FA4);
-static_assert(IOCTL_CARD_SET_REGISTER5_BIT4 == 0x1D8FAC);
-
-#pragma pack(push, 1)
-// In and out record of IOCTL_CARD_GET_ADAPTER_INFO, little-endian.
-struct CARD_ADAPTER_INFO
-{
-    win::DWORD dwDeviceIndex; // in: the connection's mixer device index
-    win::WORD wCardModel;
-    win::WORD wPciBus;
-    win::WORD wPciDevice;
-    win::WORD wReserved1;
-    win::DWORD dwPciSlot;           // 0: the board has no slot number
-    win::DWORD dwConverterIdentity; // top byte: the converter's model code
-    win::DWORD dwReserved2;
-    win::BYTE ucRevisionBits;
-    win::BYTE ucReserved3[3];
-};
-
-// The "Fast Controls" and "Slow Controls" blocks, little-endian.
-struct CARD_CONTROLS_BLOCK
-{
-    win::BYTE data[450];
-};
-#pragma pack(pop)
-static_assert(sizeof(CARD_ADAPTER_INFO) == 28);
-static_assert(offsetof(CARD_ADAPTER_INFO, wCardModel) == 4);
-static_assert(offsetof(CARD_ADAPTER_INFO, wPciBus) == 6);
-static_assert(offsetof(CARD_ADAPTER_INFO, wPciDevice) == 8);
-static_assert(offsetof(CARD_ADAPTER_INFO, dwPciSlot) == 12);
-static_assert(offsetof(CARD_ADAPTER_INFO, dwConverterIdentity) == 16);
-static_assert(offsetof(CARD_ADAPTER_INFO, ucRevisionBits) == 24);
-static_assert(sizeof(CARD_CONTROLS_BLOCK) == 450);
-
-// Byte offsets in CARD_CONTROLS_BLOCK. The fast block gives only the meters.
-inline constexpr std::size_t CARD_BLOCK_METERS = 12;        // meter n at 12 + n (n = 0-63)
-inline constexpr std::size_t CARD_BLOCK_OVERLOADS = 76;     // overload flag of meter n at 76 + n
-inline constexpr std::size_t CARD_BLOCK_TRIMS = 142;        // group g at 142 + 4g, 32-bit; 0 = +4 dBu
-inline constexpr std::size_t CARD_BLOCK_CLOCK_SOURCE = 174; // 32-bit driver clock code
-inline constexpr std::size_t CARD_BLOCK_PHASEHOLD = 178;
-inline constexpr std::size_t CARD_BLOCK_SAMPLE_RATE = 182; // 32-bit, Hz
-inline constexpr std::size_t CARD_BLOCK_ANALOG_OUT_SOURCE = 186;
-inline constexpr std::size_t CARD_BLOCK_DIGITAL_OUT_SOURCE = 190;
-inline constexpr std::size_t CARD_BLOCK_DUAL_WIRE_IN = 194;
-inline constexpr std::size_t CARD_BLOCK_DUAL_WIRE_OUT = 198;
-inline constexpr std::size_t CARD_BLOCK_METER_SOURCE = 202;
-inline constexpr std::size_t CARD_BLOCK_VSLOT_OUT_SOURCE = 206;
-inline constexpr std::size_t CARD_BLOCK_TRIM_ORIGIN = 210;
-inline constexpr std::size_t CARD_BLOCK_FRONT_PANEL_TRIM = 214;
-inline constexpr std::size_t CARD_BLOCK_DIGITAL_INPUT_LOCK = 218;
-inline constexpr std::size_t CARD_BLOCK_PHASEHOLD_STATUS = 222; // 32-bit: status, bit 14 /XR, bit 15 /QS
-inline constexpr std::size_t CARD_BLOCK_MIXER_SOURCES = 226;    // input i of output o at + 2o + i
-inline constexpr std::size_t CARD_BLOCK_MIXER_ATTENUATIONS = 290;
-inline constexpr std::size_t CARD_BLOCK_MIXER_MUTES = 354;
-
-inline constexpr win::DWORD CARD_PHASEHOLD_STATUS_XR_BIT = 14;
-inline constexpr win::DWORD CARD_PHASEHOLD_STATUS_QS_BIT = 15;
-
-inline constexpr int CARD_METER_COUNT = 64;
-inline constexpr int CARD_MIXER_INPUTS = 2;
 
 // A slow block is read when this many milliseconds have passed since the last one; every other
 // service call reads the fast block.
 inline constexpr long CARD_SLOW_READ_PERIOD_MS = 50;
-
-// The card's own clock choice that follows the converter ("PreferredSource").
-inline constexpr win::DWORD CARD_PREFERRED_CONVERTER_LINK = 4;
 
 // ---------------------------------------------------------------------------------------------
 

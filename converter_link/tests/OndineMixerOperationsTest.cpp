@@ -335,7 +335,7 @@ TEST_F(CardOperations, MetersAndOverloadsAreTheBlockBytesOfTheirChannel)
         ReadSlowBlock();
         m_mixer->Service(); // fast
         // The simulated driver's block for this very moment.
-        BYTE block[sim::CARD_CONTROLS_BLOCK_SIZE];
+        BYTE block[CARD_CONTROLS_BLOCK_SIZE];
         m_card->Converter().BuildBlock(block, GetClock().Now());
         for (WORD channel = METER_ANALOG_IN; channel < METER_DIGITAL_OUT + 16; ++channel)
         {

@@ -22,7 +22,7 @@ protected:
     {
         sim::PciCardConfig config;
         config.revisionBits = 0x2A;
-        config.converter.clockSource = sim::CARD_CLOCK_AES_A;
+        config.converter.clockSource = CARD_CLOCK_AES_A;
         config.converter.sampleRate = 48000;
         config.converter.dualWireIn = 1;
         m_card = AddCard(config);
@@ -85,13 +85,13 @@ TEST_F(CardProgramming, PreparationPutsConverterAndCardIntoTheProgrammingState)
     // The last writes are still on their way; the converter has them a moment later.
     m_time.Advance(200);
     sim::CardConverterState s = Converter().Settled(Now());
-    EXPECT_EQ(s.clockSource, sim::CARD_CLOCK_INTERNAL);
+    EXPECT_EQ(s.clockSource, CARD_CLOCK_INTERNAL);
     EXPECT_EQ(s.sampleRate, 192000u);
     EXPECT_EQ(s.phaseHold, 1u);
     EXPECT_EQ(s.dualWireIn, 0u);
     EXPECT_EQ(s.dualWireOut, 0u);
     sim::CardAdapterSettings adapter = m_card->Adapter();
-    EXPECT_EQ(adapter.preferredSource, sim::CARD_PREFERRED_CONVERTER_LINK);
+    EXPECT_EQ(adapter.preferredSource, CARD_PREFERRED_CONVERTER_LINK);
     EXPECT_EQ(adapter.wideWireIn, 0u);
     EXPECT_EQ(adapter.wideWireOut, 0u);
     EXPECT_EQ(adapter.phaseHold, 0u);
@@ -104,7 +104,7 @@ TEST_F(CardProgramming, PreparationPutsConverterAndCardIntoTheProgrammingState)
     EXPECT_GT(clockWrites.size(), 1u);
     for (DWORD value : clockWrites)
     {
-        EXPECT_EQ(value, sim::CARD_CLOCK_INTERNAL);
+        EXPECT_EQ(value, CARD_CLOCK_INTERNAL);
     }
     EXPECT_EQ(m_card->OpenCardFiles(), 1);
 
@@ -172,7 +172,7 @@ TEST_F(CardProgramming, PreparationFaultsNameTheStepThatFailed)
         m_card->Converter().Modify(
             [](sim::CardConverterState& s)
             {
-                s.clockSource = sim::CARD_CLOCK_AES_A;
+                s.clockSource = CARD_CLOCK_AES_A;
                 s.sampleRate = 48000;
             });
         c.fault(*m_card, Now());
@@ -190,13 +190,13 @@ TEST_F(CardProgramming, ALateLockAfterTheRateChangeFailsTheSecondLockWait)
 {
     // Already on the internal clock, so only the rate change unlocks the card's input, and for
     // longer than the wait allows.
-    Converter().Modify([](sim::CardConverterState& s) { s.clockSource = sim::CARD_CLOCK_INTERNAL; });
+    Converter().Modify([](sim::CardConverterState& s) { s.clockSource = CARD_CLOCK_INTERNAL; });
     Converter().SetLockTime(3500000);
     EXPECT_EQ(m_mixer->PrepareForProgramming(), RESULT_FAILED);
     EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"PrepareForProgramming WaitForLock2 Failed!"}));
     // What was already changed stays changed.
     EXPECT_EQ(Converter().Settled(Now()).sampleRate, 192000u);
-    EXPECT_EQ(m_card->Adapter().preferredSource, sim::CARD_PREFERRED_CONVERTER_LINK);
+    EXPECT_EQ(m_card->Adapter().preferredSource, CARD_PREFERRED_CONVERTER_LINK);
 }
 
 TEST_F(CardProgramming, WaitForResponseNeedsEightChanges)
@@ -244,13 +244,13 @@ TEST_F(CardProgramming, FirmwareGoesIntoTheAlternateBank)
     };
     for (std::size_t offset = 0; offset < image.size(); offset += 128)
     {
-        ASSERT_TRUE(waitReady(sim::CARD_PROGRAMMING_BUSY, false));
+        ASSERT_TRUE(waitReady(CARD_PROGRAMMING_BUSY, false));
         const int length = static_cast<int>(std::min<std::size_t>(128, image.size() - offset));
         EXPECT_EQ(m_mixer->WriteFirmwareBlock(image.data() + offset, length), RESULT_OK);
     }
-    ASSERT_TRUE(waitReady(sim::CARD_PROGRAMMING_BUSY, false));
+    ASSERT_TRUE(waitReady(CARD_PROGRAMMING_BUSY, false));
     EXPECT_EQ(m_mixer->RequestReadBack(), RESULT_OK);
-    ASSERT_TRUE(waitReady(sim::CARD_PROGRAMMING_READ_BACK_READY, true));
+    ASSERT_TRUE(waitReady(CARD_PROGRAMMING_READ_BACK_READY, true));
     std::vector<BYTE> back(image.size());
     for (std::size_t offset = 0; offset < back.size(); offset += 128)
     {
@@ -261,7 +261,7 @@ TEST_F(CardProgramming, FirmwareGoesIntoTheAlternateBank)
     EXPECT_EQ(m_mixer->ActivateAlternateBank(), RESULT_OK);
     EXPECT_EQ(Converter().ActiveBank(), 2);
     ASSERT_TRUE(m_mixer->GetProgrammingStatus(&status) == RESULT_OK);
-    EXPECT_NE(status & sim::CARD_PROGRAMMING_BANK2_ACTIVE, 0);
+    EXPECT_NE(status & CARD_PROGRAMMING_BANK2_ACTIVE, 0);
     EXPECT_EQ(m_mixer->AbortFirmwareUpdate(), RESULT_OK);
     EXPECT_TRUE(m_boxes.boxes.empty());
 

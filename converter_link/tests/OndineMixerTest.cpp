@@ -15,16 +15,6 @@ using card_test::CardPath;
 namespace
 {
 
-// The product's card definitions and the simulated driver's agree.
-static_assert(IOCTL_CARD_GET_ADAPTER_INFO == sim::IOCTL_CARD_GET_ADAPTER_INFO);
-static_assert(IOCTL_CARD_SELECT_ALTERNATE_BANK == sim::IOCTL_CARD_SELECT_ALTERNATE_BANK);
-static_assert(IOCTL_CARD_WRITE_SERIAL_NUMBER == sim::IOCTL_CARD_WRITE_SERIAL_NUMBER);
-static_assert(IOCTL_CARD_SET_REGISTER5_BIT4 == sim::IOCTL_CARD_SET_REGISTER5_BIT4);
-static_assert(sizeof(CARD_ADAPTER_INFO) == sizeof(sim::CARD_ADAPTER_INFO));
-static_assert(sizeof(CARD_CONTROLS_BLOCK) == sim::CARD_CONTROLS_BLOCK_SIZE);
-static_assert(CARD_BLOCK_MIXER_MUTES == sim::CARD_BLOCK_MIXER_MUTES);
-static_assert(CARD_BLOCK_PHASEHOLD_STATUS == sim::CARD_BLOCK_PHASEHOLD_STATUS);
-
 sim::PciCardConfig CardModel(WORD model, BYTE converter = sim::CARD_DEVICE_ID_ONDINE_16)
 {
     sim::PciCardConfig config;
@@ -48,14 +38,14 @@ std::string Describe(COndineMixerInterface& mixer, WORD index, WORD* result = nu
 TEST_F(CardPath, ScanListsOnlyTheMakersConverters)
 {
     m_system.AddOtherMixerDevice();           // mixer 0: another maker
-    AddCard(CardModel(sim::CARD_MODEL_VEGA)); // mixer 1
-    sim::PciCardConfig empty = CardModel(sim::CARD_MODEL_CASTOR);
+    AddCard(CardModel(CARD_MODEL_VEGA)); // mixer 1
+    sim::PciCardConfig empty = CardModel(CARD_MODEL_CASTOR);
     empty.converterPresent = false; // mixer 2: nothing on the link
     AddCard(empty);
-    sim::PciCardConfig foreign = CardModel(sim::CARD_MODEL_VEGA_SRC);
+    sim::PciCardConfig foreign = CardModel(CARD_MODEL_VEGA_SRC);
     foreign.manufacturerId = 1; // mixer 3: not the maker's
     AddCard(foreign);
-    AddCard(CardModel(sim::CARD_MODEL_VEGAE_50, sim::CARD_DEVICE_ID_ONDINE_8)); // mixer 4
+    AddCard(CardModel(CARD_MODEL_VEGAE_50, sim::CARD_DEVICE_ID_ONDINE_8)); // mixer 4
 
     ASSERT_EQ(m_mixer->Open(), RESULT_OK);
     WORD count = 0;

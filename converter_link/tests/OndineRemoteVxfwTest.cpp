@@ -75,7 +75,9 @@ protected:
 
     win::BYTE CardSynchType()
     {
-        const sim::FireWireDevice& device = Driver().Config().devices.at(0);
+        // The driver hands out a copy of its configuration.
+        const sim::FireWireConfig config = Driver().Config();
+        const sim::FireWireDevice& device = config.devices.at(0);
         return static_cast<win::BYTE>(device.synchModes.at(device.currentSynchMode).type);
     }
 

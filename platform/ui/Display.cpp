@@ -1,13 +1,26 @@
 #include "platform/ui/Display.h"
 
+#include <poll.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/display/Presenter.h"
+#include "platform/sync/Thread.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Waiting.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/KeyboardState.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/ui/gdi/Png.h"
 #include "platform/ui/gdi/Surface.h"
@@ -26,11 +39,45 @@ struct Shown
     bool closed = false;
 };
 
+// Turns one top-level window's display input into the layer's input messages, routed the way
+// the system routes them: capture first, then the window under the pointer.
+class WindowInput final : public display::InputSink
+{
+public:
+    explicit WindowInput(HWND top) : m_top(top) {}
+
+    void OnMouse(int x, int y, display::MouseButton button, bool down) override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseWheel(int x, int y, int delta) override;
+    void OnKey(unsigned int virtualKey, bool down) override;
+    void OnChar(unsigned char character) override;
+    void OnClose() override;
+    void OnExposed() override;
+
+private:
+    POINT ToScreen(int x, int y) const;
+    WPARAM MouseKeys() const;
+
+    HWND m_top;
+    unsigned m_buttons = 0; // MK_ flags of the buttons held
+    DWORD m_lastDownTime = 0;
+    POINT m_lastDownPoint{};
+    int m_lastDownButton = -1;
+};
+
+struct PresentedWindow
+{
+    // The sink outlives the display window that reports to it.
+    std::unique_ptr<WindowInput> input;
+    std::unique_ptr<display::DisplayWindow> window;
+};
+
 struct DisplayState
 {
     std::mutex mutex;
     std::unique_ptr<display::Presenter> presenter;
-    std::map<DWORD, std::unique_ptr<display::DisplayWindow>> windows;
+    DWORD presenterThread = 0;
+    std::map<DWORD, PresentedWindow> windows;
     std::map<DWORD, Shown> shown;
     int nextSequence = 0;
 };
@@ -39,6 +86,82 @@ DisplayState& State()
 {
     static auto* state = new DisplayState;
     return *state;
+}
+
+// Watches the presenter's event descriptor and wakes the message wait when input arrives; the
+// input itself is read on the thread that owns the presenter, from its message loop. After one
+// wake-up the watcher waits until that thread has pumped, so a readable descriptor cannot spin.
+class EventWatcher
+{
+public:
+    explicit EventWatcher(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~EventWatcher()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    EventWatcher(const EventWatcher&) = delete;
+    EventWatcher& operator=(const EventWatcher&) = delete;
+
+    void Pumped()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waitingForPump = false;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        for (;;)
+        {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_waitingForPump; });
+                if (m_stop)
+                {
+                    return;
+                }
+            }
+            pollfd entry{m_fd, POLLIN, 0};
+            // Bounded, so stopping never waits long.
+            int ready = poll(&entry, 1, 50);
+            if (ready > 0)
+            {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_waitingForPump = true;
+                }
+                {
+                    std::lock_guard lock(SignalMutex());
+                    g_displayInputPending = true;
+                }
+                NotifySignal();
+            }
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    bool m_waitingForPump = false;
+    std::thread m_thread;
+
+public:
+    static inline bool g_displayInputPending = false; // guarded by SignalMutex
+};
+
+std::unique_ptr<EventWatcher>& Watcher()
+{
+    static auto* watcher = new std::unique_ptr<EventWatcher>;
+    return *watcher;
 }
 
 void RecordShown(HWND hwnd)
@@ -61,14 +184,296 @@ void RecordShown(HWND hwnd)
     it->second.surface = surface;
 }
 
+void PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
+{
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.pt = screen;
+    msg.time = GetTickCount();
+    PostInputMessage(GetWindowThreadProcessId(target, nullptr), msg);
+}
+
+LPARAM PackPoint(POINT p)
+{
+    return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+HWND KeyTarget()
+{
+    HWND focus = GetFocus();
+    return focus ? focus : GetActiveWindow();
+}
+
+POINT WindowInput::ToScreen(int x, int y) const
+{
+    RECT rect{};
+    GetWindowRect(m_top, &rect);
+    return POINT{rect.left + x, rect.top + y};
+}
+
+WPARAM WindowInput::MouseKeys() const
+{
+    WPARAM keys = m_buttons;
+    keys |= (GetAsyncKeyState(VK_SHIFT) & 0x8000) ? MK_SHIFT : 0;
+    keys |= (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? MK_CONTROL : 0;
+    return keys;
+}
+
+void WindowInput::OnMouse(int x, int y, display::MouseButton button, bool down)
+{
+    if (!IsWindow(m_top))
+    {
+        return;
+    }
+    const POINT screen = ToScreen(x, y);
+    HWND target = GetCapture();
+    if (target == nullptr)
+    {
+        target = WindowFromPoint(screen);
+    }
+    if (target == nullptr || GetAncestor(target, GA_ROOT) != m_top)
+    {
+        target = GetCapture() ? GetCapture() : m_top;
+    }
+    static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    static constexpr UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+    static constexpr WPARAM kFlag[] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
+    const int index = static_cast<int>(button);
+    const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
+    if (down)
+    {
+        m_buttons |= kFlag[index];
+        HWND top = GetAncestor(target, GA_ROOT);
+        if (top != nullptr && GetActiveWindow() != top)
+        {
+            const LRESULT how =
+                SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                            MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(kDown[index])));
+            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT)
+            {
+                ActivateWindow(top, WA_CLICKACTIVE);
+            }
+            if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT)
+            {
+                return;
+            }
+        }
+    }
+    else
+    {
+        m_buttons &= ~kFlag[index];
+    }
+    if (hit != HTCLIENT)
+    {
+        if (button == display::MouseButton::Left)
+        {
+            PostInput(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, static_cast<WPARAM>(hit),
+                      PackPoint(screen), screen);
+        }
+        return;
+    }
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    UINT message = down ? kDown[index] : kUp[index];
+    if (down)
+    {
+        // The display reports presses only; two quick presses close together make a double click
+        // for a class that asks for them.
+        const DWORD now = GetTickCount();
+        const int slack = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+        const bool twice = m_lastDownButton == index && now - m_lastDownTime <= 500 &&
+                           std::abs(screen.x - m_lastDownPoint.x) <= slack &&
+                           std::abs(screen.y - m_lastDownPoint.y) <= slack;
+        auto window = FindWindowObject(target);
+        const bool dblClks = window && window->windowClass && (window->windowClass->wc.style & CS_DBLCLKS);
+        if (twice && dblClks)
+        {
+            message = kDouble[index];
+            m_lastDownButton = -1;
+        }
+        else
+        {
+            m_lastDownButton = index;
+            m_lastDownTime = now;
+            m_lastDownPoint = screen;
+        }
+    }
+    PostInput(target, message, MouseKeys(), PackPoint(client), screen);
+    if (!down && button == display::MouseButton::Right)
+    {
+        PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PackPoint(screen));
+    }
+}
+
+void WindowInput::OnMouseMove(int x, int y)
+{
+    if (!IsWindow(m_top))
+    {
+        return;
+    }
+    const POINT screen = ToScreen(x, y);
+    HWND target = GetCapture();
+    if (target == nullptr)
+    {
+        target = WindowFromPoint(screen);
+        if (target == nullptr || GetAncestor(target, GA_ROOT) != m_top)
+        {
+            target = m_top;
+        }
+        if (SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen)) != HTCLIENT)
+        {
+            PostInput(target, WM_NCMOUSEMOVE, 0, PackPoint(screen), screen);
+            return;
+        }
+    }
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    PostInput(target, WM_MOUSEMOVE, MouseKeys(), PackPoint(client), screen);
+}
+
+void WindowInput::OnMouseWheel(int x, int y, int delta)
+{
+    if (!IsWindow(m_top))
+    {
+        return;
+    }
+    // The wheel goes to the focus, with the pointer's screen position.
+    const POINT screen = ToScreen(x, y);
+    HWND target = KeyTarget();
+    if (target == nullptr)
+    {
+        target = m_top;
+    }
+    const WPARAM wParam =
+        MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(static_cast<SHORT>(delta)));
+    PostInput(target, WM_MOUSEWHEEL, wParam, PackPoint(screen), screen);
+}
+
+void WindowInput::OnKey(unsigned int virtualKey, bool down)
+{
+    const int vk = static_cast<int>(virtualKey);
+    const bool wasDown = (GetAsyncKeyState(vk) & 0x8000) != 0;
+    SetAsyncKeyDown(vk, down);
+    HWND target = KeyTarget();
+    if (target == nullptr)
+    {
+        return;
+    }
+    const bool alt = vk == VK_MENU ? wasDown || down : (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    // Alt without Control makes system keys, as on the system; F10 is one too.
+    const bool system = (alt && !ctrl) || vk == VK_F10;
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1;
+    if (alt)
+    {
+        lParam |= 0x20000000;
+    }
+    if (down && wasDown)
+    {
+        lParam |= 0x40000000;
+    }
+    if (!down)
+    {
+        lParam |= static_cast<LPARAM>(0xC0000000u);
+    }
+    POINT none{};
+    PostInput(target, message, static_cast<WPARAM>(vk), lParam, none);
+}
+
+void WindowInput::OnChar(unsigned char character)
+{
+    HWND target = KeyTarget();
+    if (target == nullptr)
+    {
+        return;
+    }
+    const bool alt = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (ctrl && !alt)
+    {
+        // Control with a letter is the letter's control code.
+        if (character >= 'a' && character <= 'z')
+        {
+            character = static_cast<unsigned char>(character - 'a' + 1);
+        }
+        else if (character >= 'A' && character <= 'Z')
+        {
+            character = static_cast<unsigned char>(character - 'A' + 1);
+        }
+    }
+    POINT none{};
+    PostInput(target, alt && !ctrl ? WM_SYSCHAR : WM_CHAR, character, alt ? 0x20000001 : 1, none);
+}
+
+void WindowInput::OnClose()
+{
+    if (IsWindow(m_top))
+    {
+        PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+void WindowInput::OnExposed()
+{
+    if (IsWindow(m_top))
+    {
+        PresentWindow(m_top);
+    }
+}
+
 } // namespace
 
 void SetPresenter(std::unique_ptr<display::Presenter> presenter)
 {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.windows.clear();
-    state.presenter = std::move(presenter);
+    // The old presenter's watcher stops before the presenter it watches goes away.
+    Watcher().reset();
+    std::unique_ptr<display::Presenter> old;
+    std::map<DWORD, PresentedWindow> oldWindows;
+    int fd = -1;
+    {
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        oldWindows.swap(state.windows);
+        old = std::move(state.presenter);
+        state.presenter = std::move(presenter);
+        state.presenterThread = GetCurrentThreadId();
+        fd = state.presenter ? state.presenter->EventFd() : -1;
+    }
+    oldWindows.clear();
+    old.reset();
+    {
+        std::lock_guard lock(SignalMutex());
+        EventWatcher::g_displayInputPending = false;
+    }
+    if (fd >= 0)
+    {
+        Watcher() = std::make_unique<EventWatcher>(fd);
+    }
+    // Windows already shown appear on the new display too.
+    std::vector<HWND> shown;
+    {
+        std::lock_guard lock(State().mutex);
+        for (const auto& [value, entry] : State().shown)
+        {
+            if (!entry.closed)
+            {
+                shown.push_back(WindowFromValue(value));
+            }
+        }
+    }
+    for (HWND hwnd : shown)
+    {
+        if (IsWindow(hwnd))
+        {
+            NotifyWindowPlacement(hwnd);
+            PresentWindow(hwnd);
+        }
+    }
 }
 
 display::Presenter* GetPresenter()
@@ -77,10 +482,35 @@ display::Presenter* GetPresenter()
     return State().presenter.get();
 }
 
+bool DisplayInputPendingLocked()
+{
+    return EventWatcher::g_displayInputPending;
+}
+
 int PumpDisplayEvents()
 {
-    display::Presenter* presenter = GetPresenter();
-    return presenter ? presenter->PumpEvents() : 0;
+    display::Presenter* presenter = nullptr;
+    {
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        // The display connection belongs to the thread that installed it.
+        if (!state.presenter || state.presenterThread != GetCurrentThreadId())
+        {
+            return 0;
+        }
+        presenter = state.presenter.get();
+    }
+    {
+        std::lock_guard lock(SignalMutex());
+        EventWatcher::g_displayInputPending = false;
+    }
+    // The sinks post messages and present windows, which take the state lock themselves.
+    int delivered = presenter->PumpEvents();
+    if (Watcher())
+    {
+        Watcher()->Pumped();
+    }
+    return delivered;
 }
 
 void PresentWindow(HWND hwnd)
@@ -103,7 +533,7 @@ void PresentWindow(HWND hwnd)
     {
         return;
     }
-    it->second->Present(*surface);
+    it->second.window->Present(*surface);
 }
 
 void NotifyWindowPlacement(HWND hwnd)
@@ -137,17 +567,19 @@ void NotifyWindowPlacement(HWND hwnd)
         {
             return;
         }
-        auto created = state.presenter->CreateDisplayWindow(title, rect.left, rect.top, rects::Width(rect),
-                                                             rects::Height(rect), nullptr);
-        if (!created)
+        PresentedWindow presented;
+        presented.input = std::make_unique<WindowInput>(hwnd);
+        presented.window = state.presenter->CreateDisplayWindow(
+            title, rect.left, rect.top, rects::Width(rect), rects::Height(rect), presented.input.get());
+        if (!presented.window)
         {
             return;
         }
-        it = state.windows.emplace(WindowValue(hwnd), std::move(created)).first;
+        it = state.windows.emplace(WindowValue(hwnd), std::move(presented)).first;
     }
-    it->second->SetTitle(title);
-    it->second->SetPlacement(rect.left, rect.top, rects::Width(rect), rects::Height(rect));
-    it->second->Show(visible);
+    it->second.window->SetTitle(title);
+    it->second.window->SetPlacement(rect.left, rect.top, rects::Width(rect), rects::Height(rect));
+    it->second.window->Show(visible);
 }
 
 void NoteTopLevelWindowClosing(HWND hwnd)
@@ -181,7 +613,8 @@ int WriteWindowSnapshots(const std::string& folder)
         std::string name;
         for (char c : entry.title)
         {
-            bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+            bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
             name.push_back(keep ? c : '_');
         }
         char prefix[16];

@@ -21,7 +21,11 @@ class Presenter;
 void SetPresenter(std::unique_ptr<display::Presenter> presenter);
 display::Presenter* GetPresenter();
 // Delivers the presenter's pending input to the windows (called by message loops).
+// Only the thread that installed the presenter reads its input.
 int PumpDisplayEvents();
+// True once the display has input the owning thread has not pumped yet; the message wait wakes
+// on it. Call with SignalMutex held.
+bool DisplayInputPendingLocked();
 
 // Hooks of the windowing layer.
 void PresentWindow(HWND hwnd);

@@ -6,6 +6,7 @@
 #include "platform/sync/Thread.h"
 #include "platform/time/Waiting.h"
 #include "platform/ui/DesktopBackend.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WindowObject.h"
@@ -382,6 +383,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     DWORD self = GetCurrentThreadId();
     Clock& clock = GetClock();
     clock.RunDue();
+    PumpDisplayEvents();
     if (PeekOnce(self, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
     {
         return TRUE;
@@ -417,6 +419,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     for (;;)
     {
         GetClock().RunDue();
+        PumpDisplayEvents();
         if (PeekOnce(self, msg, hwnd, filterMin, filterMax, true))
         {
             return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -447,7 +450,7 @@ bool WaitMessageUntil(std::optional<Micros> deadline)
         [&] {
             ThreadQueue& queue = QueueOfThreadLocked(self);
             if (!queue.sent.empty() || queue.posted.size() != postedBefore || queue.input.size() != inputBefore ||
-                queue.quitPosted)
+                queue.quitPosted || DisplayInputPendingLocked())
             {
                 return true;
             }

@@ -244,7 +244,8 @@ void SimConverter::HandleShortFrameLocked(const SysExHeader& header, win::Micros
     note = CommandName(header.command);
     if (header.command == CMD_REGISTER_WRITE)
     {
-        note += " " + std::to_string(header.reg) + " = " + Hex(header.value);
+        // Appended piece by piece: GCC 12's -Wrestrict misreads the chained operator+ here.
+        note.append(" ").append(std::to_string(header.reg)).append(" = ").append(Hex(header.value));
         ApplyWriteLocked(header.reg, header.value, arrival, note);
     }
     else if (header.command == CMD_REQUEST_STATUS)
