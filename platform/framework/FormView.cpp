@@ -22,18 +22,8 @@ bool CFormView::CreateEx(win::DWORD exStyle, const char* className, const char* 
                          int x, int y, int width, int height, win::HWND parent, win::UINT_PTR idOrMenu,
                          void* param)
 {
-    win::CREATESTRUCT cs;
-    cs.dwExStyle = exStyle;
-    cs.lpszClass = className;
-    cs.lpszName = windowName;
-    cs.style = static_cast<win::LONG>(style);
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
-    cs.hwndParent = parent;
-    cs.hMenu = reinterpret_cast<win::HMENU>(idOrMenu);
-    cs.lpCreateParams = param;
+    win::CREATESTRUCT cs =
+        MakeCreateStruct(exStyle, className, windowName, style, x, y, width, height, parent, idOrMenu, param);
     if (!PreCreateWindow(cs))
     {
         PostNcDestroy();

@@ -178,9 +178,9 @@ void AfxHookWindowCreate(CWnd* wnd)
     t_creating = wnd;
 }
 
-bool CWnd::CreateEx(win::DWORD exStyle, const char* className, const char* windowName, win::DWORD style,
-                    int x, int y, int width, int height, win::HWND parent, win::UINT_PTR idOrMenu,
-                    void* param)
+win::CREATESTRUCT CWnd::MakeCreateStruct(win::DWORD exStyle, const char* className, const char* windowName,
+                                         win::DWORD style, int x, int y, int width, int height, win::HWND parent,
+                                         win::UINT_PTR idOrMenu, void* param)
 {
     win::CREATESTRUCT cs;
     cs.dwExStyle = exStyle;
@@ -194,6 +194,15 @@ bool CWnd::CreateEx(win::DWORD exStyle, const char* className, const char* windo
     cs.hwndParent = parent;
     cs.hMenu = reinterpret_cast<win::HMENU>(idOrMenu);
     cs.lpCreateParams = param;
+    return cs;
+}
+
+bool CWnd::CreateEx(win::DWORD exStyle, const char* className, const char* windowName, win::DWORD style,
+                    int x, int y, int width, int height, win::HWND parent, win::UINT_PTR idOrMenu,
+                    void* param)
+{
+    win::CREATESTRUCT cs =
+        MakeCreateStruct(exStyle, className, windowName, style, x, y, width, height, parent, idOrMenu, param);
     if (!PreCreateWindow(cs))
     {
         PostNcDestroy();

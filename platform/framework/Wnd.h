@@ -55,6 +55,10 @@ public:
     virtual bool DestroyWindow();
     // Adjusts the creation parameters before the window is made; FALSE cancels the creation.
     virtual win::BOOL PreCreateWindow(win::CREATESTRUCT& cs);
+    // The creation record CreateEx hands to PreCreateWindow.
+    static win::CREATESTRUCT MakeCreateStruct(win::DWORD exStyle, const char* className, const char* windowName,
+                                              win::DWORD style, int x, int y, int width, int height,
+                                              win::HWND parent, win::UINT_PTR idOrMenu, void* param);
 
     win::HWND GetSafeHwnd() const { return m_hWnd; }
     operator win::HWND() const { return m_hWnd; }
