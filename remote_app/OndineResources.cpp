@@ -1,5 +1,6 @@
 #include "remote_app/OndineResources.h"
 
+#include "platform/ui/Icon.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "remote_app/Resource.h"
 
@@ -43,17 +44,19 @@ win::HBITMAP LoadOndineBitmap(win::UINT id)
 
 win::HCURSOR LoadOndineCursor(win::UINT id)
 {
-    // The hand's image (res/HandCursor.png, hot spot at (6, 0)) is compiled in already; it becomes
-    // a cursor object once the windowing layer makes them.
-    (void)id;
-    (void)resources::HandCursorPng;
-    (void)resources::HandCursorPng_size;
-    return nullptr;
+    if (id != IDC_FADER_HAND)
+    {
+        return nullptr;
+    }
+    // Loaded once and shared, as a cursor resource is: the hand's fingertip is its hot spot.
+    static const win::HCURSOR hand =
+        win::CreateIconFromPng(resources::HandCursorPng, resources::HandCursorPng_size, win::FALSE, win::POINT{6, 0});
+    return hand;
 }
 
 win::HCURSOR LoadArrowCursor()
 {
-    return nullptr;
+    return win::LoadCursor(nullptr, win::IDC_ARROW);
 }
 
 std::span<const OndineImageResource> ReplaceOndineBitmapTable(std::span<const OndineImageResource> table)

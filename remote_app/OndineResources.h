@@ -21,12 +21,10 @@ struct OndineImageResource
 // decode. The caller owns the bitmap.
 win::HBITMAP LoadOndineBitmap(win::UINT id);
 
-// The program's cursor of that id, or null (the class then shows the standard arrow) while the
-// windowing layer has no cursor objects.
+// The program's cursor of that id (the fader's hand), or null for an id it does not have.
 win::HCURSOR LoadOndineCursor(win::UINT id);
 
-// The standard arrow cursor; null while the windowing layer has no cursor objects, which
-// already means the arrow.
+// The standard arrow cursor.
 win::HCURSOR LoadArrowCursor();
 
 // Puts another bitmap table in place and returns the one that was in use, so a test can take a
