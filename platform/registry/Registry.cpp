@@ -86,6 +86,16 @@ bool Resolve(RegistryState& state, HKEY key, OpenKey& out)
     return true;
 }
 
+// The open key behind a handle, checked for the access the call needs: 0 or the error.
+DWORD CheckOpened(RegistryState& state, HKEY key, REGSAM access, OpenKey& opened)
+{
+    if (!Resolve(state, key, opened))
+    {
+        return ERROR_INVALID_HANDLE;
+    }
+    return (opened.access & access) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 HKEY InsertKey(RegistryState& state, OpenKey key)
 {
     DWORD value = AllocateHandleValue();
@@ -294,13 +304,9 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
     RegistryState& state = State();
     std::lock_guard lock(state.mutex);
     OpenKey opened;
-    if (!Resolve(state, key, opened))
+    if (DWORD error = CheckOpened(state, key, KEY_SET_VALUE, opened))
     {
-        return Result(ERROR_INVALID_HANDLE);
-    }
-    if ((opened.access & KEY_SET_VALUE) == 0)
-    {
-        return Result(ERROR_ACCESS_DENIED);
+        return Result(error);
     }
     std::vector<BYTE> bytes(data, data + dataSize);
     return Result(StoreOf(state).Modify(opened.hive,
@@ -325,13 +331,9 @@ LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, B
     RegistryState& state = State();
     std::lock_guard lock(state.mutex);
     OpenKey opened;
-    if (!Resolve(state, key, opened))
+    if (DWORD error = CheckOpened(state, key, KEY_QUERY_VALUE, opened))
     {
-        return Result(ERROR_INVALID_HANDLE);
-    }
-    if ((opened.access & KEY_QUERY_VALUE) == 0)
-    {
-        return Result(ERROR_ACCESS_DENIED);
+        return Result(error);
     }
     return Result(StoreOf(state).Read(opened.hive,
                                       [&](const RegistryKey& root) -> DWORD
@@ -355,13 +357,9 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName)
     RegistryState& state = State();
     std::lock_guard lock(state.mutex);
     OpenKey opened;
-    if (!Resolve(state, key, opened))
+    if (DWORD error = CheckOpened(state, key, KEY_SET_VALUE, opened))
     {
-        return Result(ERROR_INVALID_HANDLE);
-    }
-    if ((opened.access & KEY_SET_VALUE) == 0)
-    {
-        return Result(ERROR_ACCESS_DENIED);
+        return Result(error);
     }
     return Result(StoreOf(state).Modify(opened.hive,
                                         [&](RegistryKey& root) -> DWORD
@@ -443,13 +441,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD* r
     RegistryState& state = State();
     std::lock_guard lock(state.mutex);
     OpenKey opened;
-    if (!Resolve(state, key, opened))
+    if (DWORD error = CheckOpened(state, key, KEY_ENUMERATE_SUB_KEYS, opened))
     {
-        return Result(ERROR_INVALID_HANDLE);
-    }
-    if ((opened.access & KEY_ENUMERATE_SUB_KEYS) == 0)
-    {
-        return Result(ERROR_ACCESS_DENIED);
+        return Result(error);
     }
     return Result(StoreOf(state).Read(
         opened.hive,
@@ -495,13 +489,9 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR valueName, DWORD* valueNameLength
     RegistryState& state = State();
     std::lock_guard lock(state.mutex);
     OpenKey opened;
-    if (!Resolve(state, key, opened))
+    if (DWORD error = CheckOpened(state, key, KEY_QUERY_VALUE, opened))
     {
-        return Result(ERROR_INVALID_HANDLE);
-    }
-    if ((opened.access & KEY_QUERY_VALUE) == 0)
-    {
-        return Result(ERROR_ACCESS_DENIED);
+        return Result(error);
     }
     return Result(StoreOf(state).Read(opened.hive,
                                       [&](const RegistryKey& root) -> DWORD
