@@ -7,6 +7,7 @@
 //   "VUOverload" a lamp showing an overload flag; a click posts WM_COMMAND (BN_CLICKED) with its
 //                control id to the parent.
 
+#include "converter_link/OndineMixerInterface.h" // METER_LEVEL_MAX, the converter's top level
 #include "platform/base/WinTypes.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/gdi/GdiTypes.h"
@@ -18,7 +19,6 @@ inline constexpr char VU_OVERLOAD_CLASS[] = "VUOverload";
 inline constexpr int METER_SEGMENTS = 70;
 // Segments 0 .. METER_UPPER_ZONE - 1 (the top) are yellow, the rest green.
 inline constexpr int METER_UPPER_ZONE = 24;
-inline constexpr int METER_LEVEL_MAX = 15;
 inline constexpr int METER_LABEL_COUNT = 16;
 
 // The lowest level that lights each segment, 0 the top; fixed by RegisterMeterClasses.

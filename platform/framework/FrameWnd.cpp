@@ -169,7 +169,8 @@ void CFrameWnd::RecalcLayout(bool)
     for (win::HWND child : win::GetChildWindows(m_hWnd))
     {
         auto* bar = dynamic_cast<CStatusBar*>(FromHandlePermanent(child));
-        if (bar == nullptr || !bar->IsWindowVisible())
+        // The bar's own style counts: while the frame is still hidden no child of it is visible.
+        if (bar == nullptr || (bar->GetStyle() & win::WS_VISIBLE) == 0)
         {
             continue;
         }

@@ -11,6 +11,7 @@
 #include "platform/sync/Thread.h"
 #include "platform/ui/DesktopBackend.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowObject.h"
 
 namespace win
@@ -18,6 +19,9 @@ namespace win
 
 namespace
 {
+
+// Where the system puts an overlapped window that leaves its place to it.
+constexpr int DEFAULT_WINDOW_OFFSET = 26;
 
 std::string LowerAscii(const char* s)
 {
@@ -268,15 +272,18 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     window->text = windowName ? windowName : "";
     window->extra.assign(static_cast<std::size_t>(windowClass->wc.cbWndExtra), 0);
     window->threadId = GetCurrentThreadId();
+    // An overlapped window left to the system gets a place and size of its choosing: a little in
+    // from the screen's top left corner, three quarters of the screen. Other windows get none.
+    const bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0 && !messageOnly;
     if (x == CW_USEDEFAULT)
     {
-        x = 0;
-        y = 0;
+        x = overlapped ? DEFAULT_WINDOW_OFFSET : 0;
+        y = x;
     }
     if (width == CW_USEDEFAULT)
     {
-        width = 0;
-        height = 0;
+        width = overlapped ? GetSystemMetrics(SM_CXSCREEN) * 3 / 4 : 0;
+        height = overlapped ? GetSystemMetrics(SM_CYSCREEN) * 3 / 4 : 0;
     }
     window->rect = RECT{x, y, x + width, y + height};
     // The window is made visible after WM_CREATE, as the system does, so WM_SHOWWINDOW and the
