@@ -1,0 +1,135 @@
+// The Devices page inside the running panel: its status pane and the pages it has refreshed
+// after it wrote to the driver.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control_panel/Drv.h"
+#include "control_panel/KIV_CPL.h"
+#include "control_panel/KIV_CPLView.h"
+#include "control_panel/MainFrm.h"
+#include "control_panel/res/ProgramResources.h"
+#include "control_panel/res/Resource.h"
+#include "platform/base/Handles.h"
+#include "platform/testing/Input.h"
+#include "platform/testing/MessageLoop.h"
+#include "platform/testing/ModalAnswerers.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/controls/CommCtrl.h"
+#include "sim/world/TestWorldWith.h"
+
+namespace
+{
+
+using win::DWORD;
+using Texts = std::vector<std::string>;
+
+sim::FireWireConfig TwoDevices()
+{
+    sim::FireWireConfig config = sim::DefaultFireWireConfig();
+    config.devices.clear();
+    const DWORD ids[] = {3, 8};
+    for (int i = 0; i < 2; ++i)
+    {
+        sim::FireWireDevice device = sim::DefaultVxFwDevice(ids[i], "SN-" + std::to_string(ids[i]));
+        device.rank = static_cast<DWORD>(i);
+        device.name = "Device " + std::to_string(ids[i]);
+        device.inputs.resize(1);
+        device.outputs.resize(1);
+        config.devices.push_back(device);
+    }
+    config.includeDeviceName = 1;
+    return config;
+}
+
+Texts Column(const CListCtrlEx& list, int column)
+{
+    Texts texts;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+    {
+        texts.push_back(list.GetItemText(i, column).Str());
+    }
+    return texts;
+}
+
+void ClickRow(CListCtrlEx& list, int row)
+{
+    win::RECT rect{};
+    ASSERT_TRUE(list.GetItemRect(row, &rect, win::LVIR_LABEL));
+    win::testing::Click(list, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheChannelPages)
+{
+    sim::TestWorldWith world(sim::WorldBuilder().FireWireDriver(TwoDevices()));
+    sim::FireWireDriver& driver = *world.World().FireWire();
+    win::SetMainResourceModule(KivCplProgramResourceModule());
+    char name[] = "KIV_CPL";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(AfxWinInit(&theApp, 1, argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    win::testing::RunPending();
+
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    ASSERT_NE(nullptr, frame);
+    auto* view = dynamic_cast<CKIV_CPLView*>(frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    CDlgPgDevices& devices = view->m_pgDevices;
+    EXPECT_EQ("2 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
+
+    // Renaming the second device: both channel pages show the new name at once.
+    win::testing::DialogAnswerer answerer;
+    answerer.OnTemplate(IDD_EDIT_DEVICE_NAME,
+                        [](win::HWND dialog)
+                        {
+                            win::SetDlgItemText(dialog, IDC_DEVICE_NAME, "Booth");
+                            win::testing::PressDialogButton(dialog, win::IDOK);
+                        });
+    ClickRow(devices.m_lstDevices, 1);
+    win::testing::ClickWindow(devices.m_btnEditName);
+    EXPECT_EQ((Texts{"Device 3", "Booth"}), Column(devices.m_lstDevices, 0));
+    for (CDlgPgChannels* page : {&view->m_pgInputChannels, &view->m_pgOutputChannels})
+    {
+        SCOPED_TRACE(page->m_bOutput);
+        EXPECT_EQ((Texts{"Device 3", "Booth"}), Column(page->m_lstChannels, 0));
+        ASSERT_EQ(2, page->m_lstChannels.GetItemCount());
+        EXPECT_EQ("Booth - " + page->m_lstChannels.GetItemText(1, 1).Str(),
+                  page->m_lstChannels.GetItemText(1, 2).Str());
+    }
+
+    // An applied ranking reorders the channel pages too.
+    ClickRow(devices.m_lstDevices, 1);
+    win::testing::ClickWindow(devices.m_btnUp);
+    win::testing::ClickWindow(devices.m_btnApply);
+    EXPECT_EQ((Texts{"Booth", "Device 3"}), Column(view->m_pgInputChannels.m_lstChannels, 0));
+    EXPECT_EQ((Texts{"Booth", "Device 3"}), Column(view->m_pgOutputChannels.m_lstChannels, 0));
+
+    // The include-device-name switch on the input page also sets the output page's.
+    view->m_wndPageTree.SelectItem(view->m_hItemInputChannels);
+    ASSERT_TRUE(view->m_pgInputChannels.IsWindowVisible());
+    win::testing::ClickWindow(view->m_pgInputChannels.m_btnIncludeDeviceName);
+    EXPECT_EQ(0u, driver.Config().includeDeviceName);
+    for (CDlgPgChannels* page : {&view->m_pgInputChannels, &view->m_pgOutputChannels})
+    {
+        SCOPED_TRACE(page->m_bOutput);
+        EXPECT_EQ(0, page->m_btnIncludeDeviceName.GetCheck());
+        EXPECT_EQ(Column(page->m_lstChannels, 1), Column(page->m_lstChannels, 2));
+    }
+
+    // A device that leaves: the next driver event's refresh counts one.
+    driver.RemoveDevice(3);
+    win::testing::RunUntil([&] { return devices.m_lstDevices.GetItemCount() == 1; }, 5000);
+    EXPECT_EQ("1 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
+
+    frame->DestroyWindow();
+    win::testing::RunPending();
+    if (theApp.m_hSingleInstanceMutex != nullptr)
+    {
+        win::CloseHandle(theApp.m_hSingleInstanceMutex);
+        theApp.m_hSingleInstanceMutex = nullptr;
+    }
+}
+
+} // namespace
