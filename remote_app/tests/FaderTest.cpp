@@ -4,6 +4,7 @@
 
 #include "platform/testing/Capture.h"
 #include "platform/testing/MessageLoop.h"
+#include "platform/testing/ModalAnswerers.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Focus.h"
@@ -320,6 +321,8 @@ TEST(FaderResources, MadeWithTheFirstWindowAndGoneWithTheLast)
 
 TEST(FaderResources, ABitmapThatFailsToLoadIsReportedAndDrawsNothing)
 {
+    // A missing bitmap is reported to the debugger output only, never in a message box.
+    win::testing::MessageBoxAnswerer boxes;
     win::testing::VirtualTime time;
     remote_test::RegisterOndineClasses();
     static const unsigned char notPng[] = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
@@ -352,7 +355,7 @@ TEST(FaderResources, ABitmapThatFailsToLoadIsReportedAndDrawsNothing)
         EXPECT_EQ(page.ChildPixel(fader, 4, 50), win::GetSysColor(win::COLOR_BTNFACE));
     }
     ReplaceOndineBitmapTable(previous);
-    EXPECT_TRUE(remote_test::MessageBoxTexts().empty());
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST(FaderValue, KeepsAPrivateTextReusedForTheSameLengthAndShowsItAtThePaint)

@@ -1,31 +1,14 @@
 #include "remote_app/tests/WindowTestSupport.h"
 
 #include "platform/ui/Geometry.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
 #include "remote_app/FaderClasses.h"
 #include "remote_app/MeterClasses.h"
 
-namespace win
-{
-// Tests answer message boxes themselves; the windowing layer's own box takes over when linked.
-__attribute__((weak)) int MessageBox(HWND /*owner*/, LPCSTR text, LPCSTR /*caption*/, UINT /*type*/)
-{
-    remote_test::MessageBoxTexts().push_back(text != nullptr ? text : "");
-    return IDOK;
-}
-} // namespace win
-
 namespace remote_test
 {
-
-std::vector<std::string>& MessageBoxTexts()
-{
-    static std::vector<std::string> texts;
-    return texts;
-}
 
 void RegisterOndineClasses()
 {

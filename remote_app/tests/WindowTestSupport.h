@@ -41,7 +41,4 @@ private:
     std::vector<win::MSG> m_log;
 };
 
-// Message boxes the code under test asked for.
-std::vector<std::string>& MessageBoxTexts();
-
 } // namespace remote_test

@@ -1,0 +1,89 @@
+// Ondine's main window on the default simulated world, with the analog page visible: one tick
+// of the 16-ms timer (the converter's Service, the 64 meter and lamp updates and the visible
+// monitor-mixer page) and a full repaint of the window. The clock is virtual, so only the
+// program's own work is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/framework/App.h"
+#include "platform/testing/MessageLoop.h"
+#include "platform/testing/TestWorld.h"
+#include "platform/ui/Painting.h"
+#include "remote_app/MainFrm.h"
+#include "remote_app/OndineApp.h"
+#include "remote_app/OndineView.h"
+#include "sim/world/DefaultWorld.h"
+
+namespace
+{
+
+// Ondine started on the default world and run long enough for the first poll round.
+class RunningOndine
+{
+public:
+    RunningOndine() : m_world(sim::MakeDefaultWorld())
+    {
+        char name[] = "Ondine";
+        char* argv[] = {name, nullptr};
+        m_started = m_world != nullptr && AfxWinInit(&m_app, 1, argv) && m_app.InitInstance();
+        if (m_started)
+        {
+            win::testing::RunFor(3000);
+        }
+    }
+    ~RunningOndine()
+    {
+        if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        {
+            main->DestroyWindow();
+        }
+        win::testing::RunPending();
+    }
+    bool Started() const { return m_started; }
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+private:
+    win::testing::TestWorld m_platform;
+    std::unique_ptr<sim::World> m_world;
+    COndineApp m_app;
+    bool m_started = false;
+};
+
+void BM_FastTickWithAnalogPageVisible(benchmark::State& state)
+{
+    RunningOndine ondine;
+    if (!ondine.Started() || ondine.Frame()->m_pView == nullptr)
+    {
+        state.SkipWithError("Ondine did not start on the default world");
+        return;
+    }
+    COndineView* view = ondine.Frame()->m_pView;
+    for (auto _ : state)
+    {
+        view->SendMessage(win::WM_TIMER, ID_TIMER_FAST);
+        // The painting the tick asked for, as the message loop does it next.
+        win::testing::RunPending();
+    }
+}
+BENCHMARK(BM_FastTickWithAnalogPageVisible);
+
+void BM_FullRepaintOfTheMainWindow(benchmark::State& state)
+{
+    RunningOndine ondine;
+    if (!ondine.Started())
+    {
+        state.SkipWithError("Ondine did not start on the default world");
+        return;
+    }
+    const win::HWND frame = ondine.Frame()->GetSafeHwnd();
+    for (auto _ : state)
+    {
+        win::RedrawWindow(frame, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    }
+}
+BENCHMARK(BM_FullRepaintOfTheMainWindow);
+
+} // namespace

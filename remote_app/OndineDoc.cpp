@@ -1,0 +1,3 @@
+#include "remote_app/OndineDoc.h"
+
+IMPLEMENT_DYNCREATE(COndineDoc, CDocument)

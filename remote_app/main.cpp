@@ -1,0 +1,146 @@
+// Ondine, the remote-control program, on the simulated world PLATFORM_WORLD chooses (the
+// default world when it is unset), shown on X11 or offscreen as PLATFORM_DISPLAY chooses.
+//
+//   Ondine [--snapshot FILE] [--snapshot-after MS] [--snapshot-and-exit]
+//
+// Offscreen (no display), or whenever --snapshot is given, the main window is written as a PNG
+// once the meters have moved (after MS of the program's own clock, default 3000), and the path
+// is printed. --snapshot-and-exit ends the program after that picture; otherwise it runs until
+// its window is closed.
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/display/Presenter.h"
+#include "platform/framework/App.h"
+#include "platform/framework/Wnd.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/gdi/Surface.h"
+#include "remote_app/OndineApp.h"
+#include "sim/world/WorldEnvironment.h"
+
+namespace
+{
+
+struct Options
+{
+    std::string snapshotPath;
+    bool snapshotRequested = false;
+    bool exitAfterSnapshot = false;
+    unsigned snapshotAfterMs = 3000;
+};
+
+Options g_options;
+win::UINT_PTR g_snapshotTimer = 0;
+// Kept to the end of the process: the application object, destroyed after main, still closes
+// the converter on it.
+sim::World* g_world = nullptr;
+
+int Usage(std::ostream& out, int code)
+{
+    out << "usage: Ondine [--snapshot FILE] [--snapshot-after MS] [--snapshot-and-exit]\n";
+    return code;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--snapshot" && i + 1 < argc)
+        {
+            options.snapshotPath = argv[++i];
+            options.snapshotRequested = true;
+        }
+        else if (arg == "--snapshot-after" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            const unsigned long ms = std::strtoul(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || ms > 600000)
+            {
+                return false;
+            }
+            options.snapshotAfterMs = static_cast<unsigned>(ms);
+        }
+        else if (arg == "--snapshot-and-exit")
+        {
+            options.exitAfterSnapshot = true;
+            options.snapshotRequested = true;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void WriteSnapshot(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
+{
+    CWnd* main = AfxGetMainWnd();
+    if (main == nullptr || main->GetSafeHwnd() == nullptr)
+    {
+        return;
+    }
+    win::KillTimer(nullptr, g_snapshotTimer);
+    const std::shared_ptr<win::gdi::Surface> surface = win::GetWindowSurface(main->GetSafeHwnd());
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(g_options.snapshotPath, ec).string();
+    if (surface != nullptr && win::display::WritePng(*surface, path))
+    {
+        std::cout << "Ondine: snapshot of the main window written to " << path << std::endl;
+    }
+    else
+    {
+        std::cerr << "Ondine: could not write the snapshot to " << path << std::endl;
+    }
+    if (g_options.exitAfterSnapshot)
+    {
+        main->PostMessage(win::WM_CLOSE);
+    }
+}
+
+} // namespace
+
+// The one application object, made before the framework starts and destroyed at exit.
+static COndineApp theApp;
+
+int main(int argc, char** argv)
+{
+    if (!ParseOptions(argc, argv, g_options))
+    {
+        return Usage(std::cerr, 2);
+    }
+    std::string error;
+    std::unique_ptr<sim::World> world = sim::InstallWorldFromEnvironment(error);
+    if (!world)
+    {
+        std::cerr << "Ondine: " << error << "\n";
+        return 1;
+    }
+    g_world = world.release();
+    auto presenter = win::display::ChoosePresenter();
+    const bool offscreen = presenter == nullptr || std::strcmp(presenter->Name(), "offscreen") == 0;
+    win::SetPresenter(std::move(presenter));
+    if (offscreen)
+    {
+        g_options.snapshotRequested = true;
+    }
+    if (g_options.snapshotRequested && g_options.snapshotPath.empty())
+    {
+        g_options.snapshotPath = "ondine.png";
+    }
+    if (g_options.snapshotRequested)
+    {
+        // A thread timer: it runs in the program's own message loop once the window is up.
+        g_snapshotTimer = win::SetTimer(nullptr, 0, g_options.snapshotAfterMs, &WriteSnapshot);
+    }
+    const int result = AfxWinMain(argc, argv);
+    win::SetPresenter(nullptr);
+    return result;
+}
