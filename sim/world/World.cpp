@@ -23,8 +23,22 @@ World::World()
     g_current.store(this);
 }
 
+std::unique_ptr<World> World::Served(std::unique_ptr<ServedLink> link)
+{
+    if (Current() != nullptr)
+    {
+        return nullptr;
+    }
+    std::unique_ptr<World> world(new World);
+    world->m_served = true;
+    world->m_link = std::move(link);
+    return world;
+}
+
 World::~World()
 {
+    // A served world's backends leave first, as the link to simhw closes.
+    m_link.reset();
     // The driver first: its device interfaces leave with removal notices while the rest of the
     // world still stands, as when a card is unplugged before the machine shuts down.
     if (m_fireWire)

@@ -34,6 +34,18 @@ public:
     // The installed world; null when none.
     static World* Current();
 
+    // What a process holds of a world another process serves (simhw): the backends that reach
+    // it. Such a world simulates nothing here; its accessors answer empty (Mixers() is for
+    // worlds built in this process only).
+    class ServedLink
+    {
+    public:
+        virtual ~ServedLink() = default;
+    };
+    // Installs a served world; a null link gives a world with no devices at all.
+    static std::unique_ptr<World> Served(std::unique_ptr<ServedLink> link);
+    bool IsServed() const { return m_served; }
+
     // Converters in the order they were described.
     std::size_t ConverterCount() const { return m_converters.size(); }
     std::vector<std::string> ConverterNames() const;
@@ -68,6 +80,8 @@ private:
     std::vector<ConverterSlot> m_converters;
     std::shared_ptr<sim::FireWireDriver> m_fireWire;
     std::unique_ptr<PciCardSystem> m_mixers;
+    std::unique_ptr<ServedLink> m_link;
+    bool m_served = false;
 };
 
 } // namespace sim

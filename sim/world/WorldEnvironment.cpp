@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "sim/world/DefaultWorld.h"
 #include "sim/world/WorldFile.h"
+#include "sim/simhw/SharedWorld.h"
 
 namespace sim
 {
@@ -23,10 +25,19 @@ std::unique_ptr<World> InstallWorld(const char* choice, std::string& error)
     }
     if (std::strcmp(choice, SHARED_WORLD_CHOICE) == 0)
     {
-        error = std::string(WORLD_ENVIRONMENT_VARIABLE) + "=" + SHARED_WORLD_CHOICE +
-                ": the shared world of simhw is not available yet; unset " + WORLD_ENVIRONMENT_VARIABLE +
-                " for the default world or name a world file";
-        return nullptr;
+        std::unique_ptr<World::ServedLink> link = simhw::ConnectSharedWorld(why);
+        if (!link)
+        {
+            // The program runs on as on a machine whose devices are switched off: it finds none.
+            std::cerr << WORLD_ENVIRONMENT_VARIABLE << "=" << SHARED_WORLD_CHOICE << ": " << why
+                      << "; running without devices\n";
+        }
+        std::unique_ptr<World> world = World::Served(std::move(link));
+        if (!world)
+        {
+            error = "another world is installed";
+        }
+        return world;
     }
     std::unique_ptr<World> world = LoadWorldFile(choice, why);
     if (!world)

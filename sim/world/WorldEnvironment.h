@@ -1,7 +1,8 @@
 #pragma once
 
 // The world a program runs on, as PLATFORM_WORLD chooses it: unset or empty, the default world;
-// "simhw", the world the simhw process shares (not served yet); anything else, a world file.
+// "simhw", the world the simhw process shares (when simhw is not running the program is told so on
+// standard error and runs without devices); anything else, a world file.
 
 #include <memory>
 #include <string>

@@ -10,7 +10,9 @@
 #include "platform/mixer/Library.h"
 #include "platform/mixer/MixerApi.h"
 #include "platform/mixer/MixerBackend.h"
+#include "platform/midi/Midi.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/Capture.h"
 #include "platform/testing/TestWorld.h"
 #include "sim/world/DefaultWorld.h"
 #include "sim/world/TestWorldWith.h"
@@ -257,9 +259,18 @@ TEST(WorldLifetimeTest, TheEnvironmentChoosesTheWorld)
         std::unique_ptr<World> world = InstallWorld("", error);
         ASSERT_NE(world, nullptr) << "an empty choice is no choice";
     }
-    EXPECT_EQ(InstallWorld("simhw", error), nullptr);
-    EXPECT_NE(error.find("PLATFORM_WORLD=simhw"), std::string::npos) << error;
-    EXPECT_NE(error.find("not available yet"), std::string::npos) << error;
+    {
+        // No simhw runs for this test process: the program is told so and finds no devices.
+        win::testing::StderrCapture stderrText;
+        std::unique_ptr<World> world = InstallWorld("simhw", error);
+        ASSERT_NE(world, nullptr);
+        EXPECT_TRUE(world->IsServed());
+        EXPECT_EQ(win::midiInGetNumDevs(), 0u);
+        const std::string told = stderrText.Text();
+        EXPECT_NE(told.find("PLATFORM_WORLD=simhw: simhw is not running: start it with 'simhw start'"),
+                  std::string::npos)
+            << told;
+    }
 
     char folder[] = "/tmp/world-env-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);

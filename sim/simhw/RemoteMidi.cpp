@@ -1,0 +1,239 @@
+#include "sim/simhw/RemoteMidi.h"
+
+namespace sim::simhw
+{
+
+namespace
+{
+
+win::MidiPortInfo ToPort(const WirePort& wire)
+{
+    win::MidiPortInfo info;
+    info.name = wire.name;
+    info.technology = wire.technology;
+    info.manufacturerId = wire.manufacturerId;
+    info.productId = wire.productId;
+    info.driverVersion = wire.driverVersion;
+    return info;
+}
+
+win::MMRESULT Open(SimHwConnection& link, MsgType type, win::UINT id, std::uint32_t& handle)
+{
+    Message request;
+    request.type = type;
+    request.code = id;
+    std::optional<Message> reply = link.Call(request);
+    if (!reply)
+    {
+        return win::MMSYSERR_NODRIVER;
+    }
+    handle = reply->handle;
+    return reply->status;
+}
+
+} // namespace
+
+class RemoteMidi::Input final : public win::MidiInputConnection
+{
+public:
+    Input(std::shared_ptr<RemoteMidi> owner, std::uint32_t handle)
+        : m_owner(std::move(owner)), m_handle(handle)
+    {
+    }
+    ~Input() override
+    {
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            m_owner->m_receivers.erase(m_handle);
+        }
+        Message close;
+        close.type = MsgType::MidiClose;
+        close.handle = m_handle;
+        m_owner->m_connection->Post(close);
+    }
+
+private:
+    std::shared_ptr<RemoteMidi> m_owner;
+    std::uint32_t m_handle;
+};
+
+class RemoteMidi::Output final : public win::MidiOutputConnection
+{
+public:
+    Output(std::shared_ptr<RemoteMidi> owner, std::uint32_t handle)
+        : m_owner(std::move(owner)), m_handle(handle)
+    {
+    }
+    ~Output() override
+    {
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            m_owner->m_sent.erase(m_handle);
+        }
+        // Bytes already handed over still go out: simhw closes the port after them.
+        Message close;
+        close.type = MsgType::MidiClose;
+        close.handle = m_handle;
+        m_owner->m_connection->Post(close);
+    }
+
+    void Transmit(std::vector<win::BYTE> bytes, std::function<void()> sent) override
+    {
+        Message transmit;
+        transmit.type = MsgType::MidiTransmit;
+        transmit.handle = m_handle;
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            transmit.count = m_owner->m_nextSeq++;
+            m_owner->m_sent[m_handle][transmit.count] = std::move(sent);
+        }
+        transmit.data = std::move(bytes);
+        m_owner->m_connection->Post(transmit);
+    }
+
+    void Abort() override
+    {
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            m_owner->m_sent[m_handle].clear();
+        }
+        Message abort;
+        abort.type = MsgType::MidiAbort;
+        abort.handle = m_handle;
+        m_owner->m_connection->Post(abort);
+    }
+
+private:
+    std::shared_ptr<RemoteMidi> m_owner;
+    std::uint32_t m_handle;
+};
+
+RemoteMidi::RemoteMidi(std::shared_ptr<SimHwConnection> connection, const WorldInfo& info)
+    : m_connection(std::move(connection))
+{
+    for (const WirePort& port : info.midiInputs)
+    {
+        m_inputs.push_back(ToPort(port));
+    }
+    for (const WirePort& port : info.midiOutputs)
+    {
+        m_outputs.push_back(ToPort(port));
+    }
+}
+
+win::UINT RemoteMidi::InputCount() const
+{
+    return static_cast<win::UINT>(m_inputs.size());
+}
+
+win::UINT RemoteMidi::OutputCount() const
+{
+    return static_cast<win::UINT>(m_outputs.size());
+}
+
+bool RemoteMidi::InputInfo(win::UINT id, win::MidiPortInfo& info) const
+{
+    if (id >= m_inputs.size())
+    {
+        return false;
+    }
+    info = m_inputs[id];
+    return true;
+}
+
+bool RemoteMidi::OutputInfo(win::UINT id, win::MidiPortInfo& info) const
+{
+    if (id >= m_outputs.size())
+    {
+        return false;
+    }
+    info = m_outputs[id];
+    return true;
+}
+
+win::MMRESULT RemoteMidi::OpenInput(win::UINT id, std::function<void(win::BYTE)> receive,
+                                    std::unique_ptr<win::MidiInputConnection>& connection)
+{
+    if (id >= m_inputs.size())
+    {
+        return win::MMSYSERR_BADDEVICEID;
+    }
+    std::uint32_t handle = 0;
+    win::MMRESULT result = Open(*m_connection, MsgType::MidiOpenInput, id, handle);
+    if (result != win::MMSYSERR_NOERROR)
+    {
+        return result;
+    }
+    {
+        // Nothing arrives before the port is started, so no byte can beat this entry.
+        std::lock_guard lock(m_mutex);
+        m_receivers[handle] = std::move(receive);
+    }
+    connection = std::make_unique<Input>(shared_from_this(), handle);
+    return win::MMSYSERR_NOERROR;
+}
+
+win::MMRESULT RemoteMidi::OpenOutput(win::UINT id, std::unique_ptr<win::MidiOutputConnection>& connection)
+{
+    if (id >= m_outputs.size())
+    {
+        return win::MMSYSERR_BADDEVICEID;
+    }
+    std::uint32_t handle = 0;
+    win::MMRESULT result = Open(*m_connection, MsgType::MidiOpenOutput, id, handle);
+    if (result != win::MMSYSERR_NOERROR)
+    {
+        return result;
+    }
+    connection = std::make_unique<Output>(shared_from_this(), handle);
+    return win::MMSYSERR_NOERROR;
+}
+
+bool RemoteMidi::OnNotice(const Message& notice)
+{
+    if (notice.type == MsgType::MidiReceived)
+    {
+        std::function<void(win::BYTE)> receive;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_receivers.find(notice.handle);
+            if (it == m_receivers.end())
+            {
+                return true;
+            }
+            receive = it->second;
+        }
+        for (win::BYTE byte : notice.data)
+        {
+            receive(byte);
+        }
+        return true;
+    }
+    if (notice.type == MsgType::MidiSent)
+    {
+        std::function<void()> sent;
+        {
+            std::lock_guard lock(m_mutex);
+            auto port = m_sent.find(notice.handle);
+            if (port == m_sent.end())
+            {
+                return true;
+            }
+            auto it = port->second.find(notice.count);
+            if (it == port->second.end())
+            {
+                return true;
+            }
+            sent = std::move(it->second);
+            port->second.erase(it);
+        }
+        if (sent)
+        {
+            sent();
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace sim::simhw

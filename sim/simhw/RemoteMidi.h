@@ -1,0 +1,51 @@
+#pragma once
+
+// The MIDI backend of a client of simhw: the ports simhw listed at hello, opened there, so a
+// port one process holds is refused to every other (MMSYSERR_ALLOCATED), as on one machine.
+// Bytes to an output travel to simhw, which plays them onto its wire with the wire's timing and
+// reports when the last of them went out; bytes from the converter come back as they arrive.
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/midi/MidiBackend.h"
+#include "sim/simhw/SimHwConnection.h"
+
+namespace sim::simhw
+{
+
+class RemoteMidi final : public win::MidiBackend, public std::enable_shared_from_this<RemoteMidi>
+{
+public:
+    RemoteMidi(std::shared_ptr<SimHwConnection> connection, const WorldInfo& info);
+
+    win::UINT InputCount() const override;
+    win::UINT OutputCount() const override;
+    bool InputInfo(win::UINT id, win::MidiPortInfo& info) const override;
+    bool OutputInfo(win::UINT id, win::MidiPortInfo& info) const override;
+    win::MMRESULT OpenInput(win::UINT id, std::function<void(win::BYTE)> receive,
+                            std::unique_ptr<win::MidiInputConnection>& connection) override;
+    win::MMRESULT OpenOutput(win::UINT id, std::unique_ptr<win::MidiOutputConnection>& connection) override;
+
+    bool OnNotice(const Message& notice);
+
+    class Input;
+    class Output;
+
+private:
+    std::shared_ptr<SimHwConnection> m_connection;
+    std::vector<win::MidiPortInfo> m_inputs;
+    std::vector<win::MidiPortInfo> m_outputs;
+
+    std::mutex m_mutex;
+    std::map<std::uint32_t, std::function<void(win::BYTE)>> m_receivers;
+    // Per output handle: sequence number -> what runs once those bytes went out.
+    std::map<std::uint32_t, std::map<std::uint32_t, std::function<void()>>> m_sent;
+    std::uint32_t m_nextSeq = 1;
+
+    friend class Input;
+    friend class Output;
+};
+
+} // namespace sim::simhw

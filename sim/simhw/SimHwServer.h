@@ -1,0 +1,109 @@
+#pragma once
+
+// simhw's server: serves the installed world to the processes of this user over the socket.
+// One thread runs everything: it accepts clients, reads their requests, runs the simulators'
+// scheduled actions on the process clock and sends what they produce (replies, completions of
+// pending device requests, signalled driver events, arrivals and removals of device interfaces,
+// received MIDI and infrared bytes). The world's simulators therefore never see two threads.
+//
+// Each client's device files, MIDI and infrared connections and mixer opens are its own; a
+// client that goes away (closed, killed, or refused for a broken frame) releases all of them.
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/simhw/SimHwProtocol.h"
+#include "sim/world/World.h"
+
+namespace sim::simhw
+{
+
+class SimHwServer
+{
+public:
+    // Serves the world; it must outlive the server.
+    explicit SimHwServer(sim::World& world);
+    ~SimHwServer();
+    SimHwServer(const SimHwServer&) = delete;
+    SimHwServer& operator=(const SimHwServer&) = delete;
+
+    // Starts listening; false with error when the socket cannot be had (another simhw runs).
+    bool Listen(const std::string& socketPath, std::string& error);
+    // Runs the loop on the calling thread until a Stop request or RequestStop.
+    void Run();
+    // Runs the loop on a thread of its own (tests), and ends it.
+    void Start();
+    void RequestStop();
+    void Join();
+
+    // Runs an action on the loop's thread (a test changing the world while clients watch).
+    void Post(std::function<void()> action);
+
+    // The server's own lines (clients coming and going, refused requests) with real time.
+    std::vector<std::string> ServerLog() const;
+
+private:
+    struct Client;
+    struct OpenFile;
+    struct PendingIo;
+
+    void Loop();
+    void Accept();
+    void ReadFrom(Client& client);
+    void Handle(Client& client, const Message& request);
+    void HandleDeviceOpen(Client& client, const Message& request);
+    void HandleIoControl(Client& client, const Message& request);
+    void HandleMidiOpen(Client& client, const Message& request, bool input);
+    void HandleIrda(Client& client, const Message& request);
+    void HandleMixer(Client& client, const Message& request);
+    void Refuse(Client& client, std::uint32_t id, const std::string& why);
+    // Sends what the simulators produced before this answer first, unless the answer must lead.
+    void Reply(Client& client, std::uint32_t id, Message reply, bool deliverQueuedFirst = true);
+    void Send(Client& client, const Message& message);
+    void Queue(std::uint32_t clientId, Message message);
+    void Flush(Client& client);
+    void Drop(Client& client, const std::string& why);
+    void ReleaseAll(Client& client);
+    void CloseFile(Client& client, std::uint32_t handle);
+
+    void CheckPendingIo();
+    void CheckEvents();
+    void CheckInterfaces();
+    void DeliverQueued();
+
+    std::string StatusText() const;
+    std::string LogText() const;
+    void Note(const std::string& line);
+
+    std::vector<WireInterface> PresentInterfaces() const;
+    WorldInfo DescribeWorld() const;
+
+    sim::World& m_world;
+    int m_listen = -1;
+    std::string m_socketPath;
+    int m_wake = -1;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+
+    std::map<std::uint32_t, std::unique_ptr<Client>> m_clients;
+    std::uint32_t m_nextClientId = 1;
+    std::vector<std::unique_ptr<PendingIo>> m_pending;
+    std::vector<WireInterface> m_interfaces;
+
+    // Filled by simulator callbacks and Post; emptied by the loop.
+    mutable std::mutex m_queueMutex;
+    std::deque<std::pair<std::uint32_t, Message>> m_queued;
+    std::vector<std::function<void()>> m_posted;
+
+    mutable std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+};
+
+} // namespace sim::simhw

@@ -1,0 +1,144 @@
+#include "sim/simhw/SimHwSocket.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/Paths.h"
+
+namespace sim::simhw
+{
+
+namespace
+{
+
+bool MakeAddress(const std::string& path, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+    {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::string SocketPath()
+{
+    return win::RuntimeDir() + "/simhw.sock";
+}
+
+int ConnectSocket(const std::string& path, std::string& error)
+{
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+    {
+        error = "the socket path " + path + " is too long";
+        return -1;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    int connected = 0;
+    do
+    {
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0)
+    {
+        const int why = errno;
+        ::close(fd);
+        if (why == ENOENT || why == ECONNREFUSED)
+        {
+            error = NOT_RUNNING_MESSAGE;
+        }
+        else
+        {
+            error = "cannot reach simhw at " + path + ": " + std::strerror(why);
+        }
+        return -1;
+    }
+    if (!PeerIsSameUser(fd))
+    {
+        ::close(fd);
+        error = "the socket " + path + " belongs to another user";
+        return -1;
+    }
+    return fd;
+}
+
+int ListenSocket(const std::string& path, std::string& error)
+{
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+    {
+        error = "the socket path " + path + " is too long";
+        return -1;
+    }
+    std::string probeError;
+    int probe = ConnectSocket(path, probeError);
+    if (probe >= 0)
+    {
+        ::close(probe);
+        error = "simhw is already running (" + path + ")";
+        return -1;
+    }
+    ::unlink(path.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+    {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    // Only this user may connect, whatever the umask says; the folder is 0700 as well.
+    const mode_t old = ::umask(077);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::umask(old);
+    if (bound != 0 || ::listen(fd, 32) != 0)
+    {
+        error = "cannot listen on " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool PeerIsSameUser(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           length == sizeof credentials && credentials.uid == ::geteuid();
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace sim::simhw

@@ -1,0 +1,371 @@
+// simhw's server in this process with clients over real sockets: one driver state and one set
+// of ports for every client, notices where they belong, and a server that survives clients
+// that break the protocol or die half-way through a request.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "driver_client/KivDriverDefs.h"
+#include "platform/base/LastError.h"
+#include "platform/midi/SimMidiPorts.h"
+#include "platform/mixer/MmSystem.h"
+#include "sim/simhw/SimHwSocket.h"
+#include "sim/simhw/tests/SimHwTestSupport.h"
+
+namespace sim::simhw
+{
+namespace
+{
+
+using testing::ServedWorld;
+using testing::TestClient;
+
+const std::string CONTROL = std::string("\\\\.\\") + KIV_DRIVER_GUID_TEXT;
+
+template <class Record> std::vector<win::BYTE> Bytes(const Record& record)
+{
+    const auto* p = reinterpret_cast<const win::BYTE*>(&record);
+    return std::vector<win::BYTE>(p, p + sizeof record);
+}
+
+template <class Record> Record As(const std::vector<win::BYTE>& bytes)
+{
+    Record record{};
+    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+    return record;
+}
+
+std::vector<win::BYTE> Dword(win::DWORD v)
+{
+    return Bytes(v);
+}
+
+TEST(ServerTest, TwoClientsShareOneDriverAndEachHearsItsOwnEvents)
+{
+    ServedWorld served;
+    TestClient panel(served.path, "KIV_CPL");
+    TestClient host(served.path, "asio_host");
+    ASSERT_EQ(panel.info.controlDevices, std::vector<std::string>{KIV_DRIVER_GUID_TEXT});
+    ASSERT_EQ(panel.info.midiOutputs.size(), 1u);
+    EXPECT_EQ(panel.info.midiOutputs[0].name, "Ondine MIDI Out");
+
+    const std::uint32_t panelFile = panel.Open(CONTROL);
+    const std::uint32_t hostFile = host.Open(CONTROL);
+    ASSERT_NE(panelFile, 0u);
+    ASSERT_NE(hostFile, 0u);
+    // The panel's event value is its own; simhw registers one of its own in its place.
+    EXPECT_EQ(panel.Io(panelFile, IOCTL_KIV_REGISTER_NOTIFICATION_EVENT, Dword(0x1234), 0).status, 0u);
+
+    _KIV_BUFFER_DEPTH depth{2000, 0, 0, 0};
+    EXPECT_EQ(host.Io(hostFile, IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(depth), 0).status, 0u);
+
+    Message read = panel.Io(panelFile, IOCTL_KIV_GET_ASIO_BUFFER_DEPTH, {}, sizeof(_KIV_BUFFER_DEPTH));
+    ASSERT_EQ(read.status, 0u);
+    EXPECT_EQ(read.count, sizeof(_KIV_BUFFER_DEPTH));
+    EXPECT_EQ(As<_KIV_BUFFER_DEPTH>(read.data).CurrentDepth, 2000u) << "one driver for both processes";
+
+    EXPECT_EQ(panel.WaitNotice(MsgType::EventSignalled).handle, panelFile);
+    Message event = panel.Io(panelFile, IOCTL_KIV_GET_NEXT_EVENT, {}, sizeof(_KIV_DRIVER_EVENT));
+    ASSERT_EQ(event.status, 0u);
+    EXPECT_EQ(As<_KIV_DRIVER_EVENT>(event.data).EventType, EvtType_AsioBufferSizeChanged);
+    EXPECT_EQ(host.NoticeCount(MsgType::EventSignalled), 0u) << "the host registered no event";
+
+    // A refusal of the driver reaches the client with its error and no output.
+    depth.CurrentDepth = 1001;
+    Message refused = host.Io(hostFile, IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(depth), 0);
+    EXPECT_EQ(refused.status, win::ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(refused.data.empty());
+}
+
+TEST(ServerTest, PendingInterfaceRequestsCompleteUnderTheirRequestId)
+{
+    ServedWorld served;
+    TestClient client(served.path);
+    ASSERT_EQ(client.info.interfaces.size(), 1u);
+    const std::uint32_t file = client.Open(client.info.interfaces[0].path);
+    ASSERT_NE(file, 0u);
+
+    const std::uint32_t id = client.Link().NextId();
+    Message pending = client.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION), id);
+    EXPECT_EQ(pending.status, win::ERROR_IO_PENDING);
+    Message done = client.WaitNotice(MsgType::IoCompleted);
+    EXPECT_EQ(done.id, id);
+    EXPECT_EQ(done.status, 0u);
+    ASSERT_GE(done.data.size(), 2u);
+    EXPECT_EQ(done.data[0], 2);
+    EXPECT_EQ(done.data[1], 14);
+
+    // Removing the card's interface in simhw's world tells every client, and the open handle
+    // then fails as disconnected.
+    served.Server().Post([&] { served.World().FireWire()->RemoveDeviceInterface(1); });
+    EXPECT_EQ(client.WaitNotice(MsgType::InterfaceRemoved).text, client.info.interfaces[0].path);
+    EXPECT_EQ(client.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status,
+              win::ERROR_DEVICE_NOT_CONNECTED);
+    served.Server().Post([&] { served.World().FireWire()->AddDeviceInterface(1); });
+    EXPECT_EQ(client.WaitNotice(MsgType::InterfaceArrived).text, client.info.interfaces[0].path);
+}
+
+Message MidiOpen(TestClient& client, MsgType type, win::UINT port)
+{
+    Message open;
+    open.type = type;
+    open.code = port;
+    return client.Call(open);
+}
+
+TEST(ServerTest, MidiPortsAreExclusiveAcrossClientsAndCarryBytesToTheConverter)
+{
+    ServedWorld served;
+    TestClient ondine(served.path, "Ondine");
+    TestClient extension(served.path, "asio_host");
+
+    Message out = MidiOpen(ondine, MsgType::MidiOpenOutput, 0);
+    Message in = MidiOpen(ondine, MsgType::MidiOpenInput, 0);
+    ASSERT_EQ(out.status, win::MMSYSERR_NOERROR);
+    ASSERT_EQ(in.status, win::MMSYSERR_NOERROR);
+    EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenOutput, 0).status, win::MMSYSERR_ALLOCATED);
+    EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenInput, 0).status, win::MMSYSERR_ALLOCATED);
+    EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenOutput, 7).status, win::MMSYSERR_BADDEVICEID);
+
+    // Bytes for the output go out on simhw's wire, are reported sent under their sequence
+    // number, and reach the converter as they were written.
+    Message transmit;
+    transmit.type = MsgType::MidiTransmit;
+    transmit.handle = out.handle;
+    transmit.count = 9;
+    std::shared_ptr<SimConverter> converter = served.World().Converter(DEFAULT_CONVERTER_NAME);
+    ASSERT_TRUE(converter);
+    served.Settle();
+    converter->ClearLog();
+    const std::vector<win::BYTE> request = {0xF0, 0x00, 0x20, 0x0D, 0x10, 0x00, 0x01, 0xF7};
+    transmit.data = request;
+    ASSERT_TRUE(ondine.Link().Post(transmit));
+    EXPECT_EQ(ondine.WaitNotice(MsgType::MidiSent).count, 9u);
+    served.Settle();
+    std::vector<FrameLogEntry> log = converter->Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].bytes, request) << "the bytes reach the converter as sent";
+
+    // The holder lets go: the port is the other client's to take.
+    Message close;
+    close.type = MsgType::MidiClose;
+    close.handle = out.handle;
+    ASSERT_TRUE(ondine.Link().Post(close));
+    served.Settle();
+    EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenOutput, 0).status, win::MMSYSERR_NOERROR);
+}
+
+// Writes bytes on a raw socket and reads until simhw closes it; returns what it answered.
+std::string RawExchange(const std::string& path, const std::string& bytes)
+{
+    std::string error;
+    int fd = ConnectSocket(path, error);
+    EXPECT_GE(fd, 0) << error;
+    EXPECT_TRUE(WriteAll(fd, bytes));
+    std::string answer;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+    {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST(ServerTest, MalformedRequestsAreRefusedAndLoggedAndTheServerServesOn)
+{
+    ServedWorld served;
+    TestClient bystander(served.path);
+    const std::uint32_t file = bystander.Open(CONTROL);
+
+    // A broken header cannot be resynchronised: refused, then the connection is closed.
+    std::string answer = RawExchange(served.path, "GET / HTTP/1.0\r\n\r\n");
+    std::optional<Message> refused = DecodeMessage(answer);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->type, MsgType::Refused);
+    EXPECT_NE(refused->text.find("bad magic"), std::string::npos);
+
+    Message huge;
+    huge.type = MsgType::DeviceIoControl;
+    std::string oversized = EncodeMessage(huge);
+    const std::uint32_t length = MAX_PAYLOAD + 1;
+    std::memcpy(oversized.data() + 8, &length, sizeof length);
+    answer = RawExchange(served.path, oversized);
+    refused = DecodeMessage(answer);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->text.find("above the limit"), std::string::npos) << refused->text;
+
+    // A well-framed request whose payload is wrong is refused by its id; the link stays usable.
+    Message open;
+    open.type = MsgType::DeviceOpen;
+    open.id = 41;
+    std::string frame = EncodeMessage(open) + "junk";
+    const std::uint32_t payload = static_cast<std::uint32_t>(frame.size() - HEADER_SIZE);
+    std::memcpy(frame.data() + 8, &payload, sizeof payload);
+    Message statusRequest;
+    statusRequest.type = MsgType::Status;
+    statusRequest.id = 42;
+    std::string error;
+    int fd = ConnectSocket(served.path, error);
+    ASSERT_GE(fd, 0) << error;
+    ASSERT_TRUE(WriteAll(fd, frame + EncodeMessage(statusRequest)));
+    std::vector<Message> answers;
+    std::string in;
+    char buffer[4096];
+    while (answers.size() < 2)
+    {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0) << "the connection stays open";
+        in.append(buffer, static_cast<std::size_t>(n));
+        std::size_t size = 0;
+        while (CheckFrame(in, size) == FrameCheck::Complete)
+        {
+            answers.push_back(DecodeMessage(in.substr(0, size)).value_or(Message{}));
+            in.erase(0, size);
+        }
+    }
+    ::close(fd);
+    EXPECT_EQ(answers[0].type, MsgType::Refused);
+    EXPECT_EQ(answers[0].id, 41u);
+    EXPECT_EQ(answers[1].type, MsgType::Reply);
+    EXPECT_EQ(answers[1].id, 42u);
+
+    const std::vector<std::string> log = served.Server().ServerLog();
+    const bool logged = std::any_of(log.begin(), log.end(),
+                                    [](const std::string& line)
+                                    { return line.find("malformed frame") != std::string::npos; });
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(bystander.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status, 0u)
+        << "other clients are not disturbed";
+}
+
+TEST(ServerTest, AClientKilledInTheMiddleOfARequestReleasesEverythingItHeld)
+{
+    ServedWorld served(DefaultWorldBuilder().FireWireInterfaceNeverCompletes());
+    const std::string interfacePath = served.World().FireWire()->InterfacePaths().at(0);
+
+    // What the doomed client sends, made before the fork: hello, both kinds of device handle,
+    // a registered event, a request that stays pending, both MIDI ports, a status request to
+    // know it all arrived, and then the first half of another request.
+    std::string script;
+    std::uint32_t id = 1;
+    auto add = [&](Message m)
+    {
+        m.id = id++;
+        script += EncodeMessage(m);
+    };
+    Message m;
+    m.type = MsgType::Hello;
+    m.code = PROTOCOL_VERSION;
+    m.text = "doomed";
+    add(m);
+    m = Message{};
+    m.type = MsgType::DeviceOpen;
+    m.text = CONTROL;
+    add(m); // handle 1
+    m.text = interfacePath;
+    add(m); // handle 2
+    m = Message{};
+    m.type = MsgType::DeviceIoControl;
+    m.handle = 1;
+    m.code = IOCTL_KIV_REGISTER_NOTIFICATION_EVENT;
+    m.data = Dword(99);
+    add(m);
+    m = Message{};
+    m.type = MsgType::DeviceIoControl;
+    m.handle = 2;
+    m.code = IOCTL_KIV_GET_DRIVER_VERSION;
+    m.size = sizeof(_KIV_DRIVER_VERSION);
+    add(m);
+    m = Message{};
+    m.type = MsgType::MidiOpenOutput;
+    add(m);
+    m.type = MsgType::MidiOpenInput;
+    add(m);
+    m = Message{};
+    m.type = MsgType::Status;
+    const std::uint32_t statusId = id;
+    add(m);
+    Message half;
+    half.type = MsgType::DeviceIoControl;
+    half.handle = 1;
+    half.data.assign(64, 0);
+    const std::string halfFrame = EncodeMessage(half).substr(0, 30);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        std::string error;
+        int fd = ConnectSocket(served.path, error);
+        if (fd < 0 || !WriteAll(fd, script))
+        {
+            ::_exit(1);
+        }
+        std::string in;
+        char buffer[4096];
+        for (bool seen = false; !seen;)
+        {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+            {
+                ::_exit(2);
+            }
+            in.append(buffer, static_cast<std::size_t>(n));
+            std::size_t size = 0;
+            while (CheckFrame(in, size) == FrameCheck::Complete)
+            {
+                std::optional<Message> reply = DecodeMessage(in.substr(0, size));
+                seen = seen || (reply && reply->type == MsgType::Reply && reply->id == statusId);
+                in.erase(0, size);
+            }
+        }
+        WriteAll(fd, halfFrame);
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "k", 1);
+        for (;;)
+        {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the child did not get its requests answered";
+    ::close(ready[0]);
+    served.Settle();
+    EXPECT_EQ(served.World().FireWire()->OpenHandleCount(), 1u);
+    EXPECT_TRUE(win::SimMidiPorts::Instance().IsOutputOpen(0));
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    served.Settle();
+
+    EXPECT_EQ(served.World().FireWire()->OpenHandleCount(), 0u);
+    EXPECT_EQ(served.World().FireWire()->RegisteredHandleCount(), 0u);
+    EXPECT_FALSE(win::SimMidiPorts::Instance().IsOutputOpen(0));
+    EXPECT_FALSE(win::SimMidiPorts::Instance().IsInputOpen(0));
+    const std::vector<std::string> log = served.Server().ServerLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& line)
+                            {
+                                return line.find("doomed") != std::string::npos &&
+                                       line.find("in the middle of a request") != std::string::npos;
+                            }));
+
+    TestClient next(served.path);
+    EXPECT_EQ(MidiOpen(next, MsgType::MidiOpenOutput, 0).status, win::MMSYSERR_NOERROR);
+    const std::uint32_t file = next.Open(CONTROL);
+    EXPECT_EQ(next.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status, 0u);
+}
+
+} // namespace
+} // namespace sim::simhw

@@ -1,0 +1,122 @@
+// A program on the shared world, as the deliverables are: it installs the world PLATFORM_WORLD
+// chooses and reaches the devices only through the platform's functions. Each argument is one
+// step; each step prints one line.
+//
+//   ports                 "inputs N outputs M"
+//   midi-out-open P       the MMRESULT of midiOutOpen; the port stays open until stdin ends
+//   depth-set N           the result of setting the ASIO buffer depth
+//   depth-get             "depth N"
+//   event-wait            registers an event, prints "registered", waits for it and prints
+//                         "signalled TYPE" with the first event queued (or "timeout")
+//   hold                  waits until stdin ends
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "driver_client/KivDriverDefs.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/devices/DeviceIo.h"
+#include "platform/midi/Midi.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Wait.h"
+#include "sim/world/WorldEnvironment.h"
+
+namespace
+{
+
+win::HANDLE OpenDriver()
+{
+    const std::string name = std::string("\\\\.\\") + KIV_DRIVER_GUID_TEXT;
+    return win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
+                           win::OPEN_EXISTING, 0, nullptr);
+}
+
+void Hold()
+{
+    std::string line;
+    while (std::getline(std::cin, line))
+    {
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    auto world = sim::InstallWorldFromEnvironment(error);
+    if (!world)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::cout.setf(std::ios::unitbuf);
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string step = argv[i];
+        if (step == "ports")
+        {
+            std::cout << "inputs " << win::midiInGetNumDevs() << " outputs " << win::midiOutGetNumDevs()
+                      << "\n";
+        }
+        else if (step == "midi-out-open" && i + 1 < argc)
+        {
+            win::HMIDIOUT out = nullptr;
+            const win::UINT port = static_cast<win::UINT>(std::stoul(argv[++i]));
+            std::cout << "open " << win::midiOutOpen(&out, port, 0, 0, win::CALLBACK_NULL) << "\n";
+        }
+        else if (step == "depth-set" && i + 1 < argc)
+        {
+            win::HANDLE driver = OpenDriver();
+            _KIV_BUFFER_DEPTH depth{static_cast<win::DWORD>(std::stoul(argv[++i])), 0, 0, 0};
+            win::DWORD bytes = 0;
+            const win::BOOL ok = win::DeviceIoControl(driver, IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, &depth,
+                                                      sizeof depth, nullptr, 0, &bytes, nullptr);
+            std::cout << "set " << (ok ? 0 : win::GetLastError()) << "\n";
+            win::CloseHandle(driver);
+        }
+        else if (step == "depth-get")
+        {
+            win::HANDLE driver = OpenDriver();
+            _KIV_BUFFER_DEPTH depth{};
+            win::DWORD bytes = 0;
+            const win::BOOL ok = win::DeviceIoControl(driver, IOCTL_KIV_GET_ASIO_BUFFER_DEPTH, nullptr, 0,
+                                                      &depth, sizeof depth, &bytes, nullptr);
+            std::cout << "depth " << (ok ? depth.CurrentDepth : 0) << " bytes " << bytes << "\n";
+            win::CloseHandle(driver);
+        }
+        else if (step == "event-wait")
+        {
+            win::HANDLE driver = OpenDriver();
+            win::HANDLE event = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+            win::DWORD value = static_cast<win::DWORD>(reinterpret_cast<std::uintptr_t>(event));
+            win::DWORD bytes = 0;
+            win::DeviceIoControl(driver, IOCTL_KIV_REGISTER_NOTIFICATION_EVENT, &value, sizeof value, nullptr,
+                                 0, &bytes, nullptr);
+            std::cout << "registered\n";
+            if (win::WaitForSingleObject(event, 10000) != win::WAIT_OBJECT_0)
+            {
+                std::cout << "timeout\n";
+                continue;
+            }
+            _KIV_DRIVER_EVENT next{};
+            win::DeviceIoControl(driver, IOCTL_KIV_GET_NEXT_EVENT, nullptr, 0, &next, sizeof next, &bytes,
+                                 nullptr);
+            std::cout << "signalled " << next.EventType << "\n";
+            win::CloseHandle(driver);
+        }
+        else if (step == "hold")
+        {
+            Hold();
+        }
+        else
+        {
+            std::cerr << "unknown step " << step << "\n";
+            return 2;
+        }
+    }
+    return 0;
+}

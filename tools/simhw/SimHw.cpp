@@ -1,0 +1,240 @@
+// simhw: the simulated machine shared by several programs. It hosts one world (the default one
+// or a world file) and serves its FireWire driver, MIDI ports, infrared device and mixer
+// devices to every process of this user that runs with PLATFORM_WORLD=simhw.
+//
+//   simhw start [--foreground] [WORLD-FILE]   serve (in the background unless --foreground)
+//   simhw status                              clients, open handles, ports in use
+//   simhw log                                 what the simulators heard, with their timestamps
+//   simhw stop
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/base/Paths.h"
+#include "sim/simhw/SimHwConnection.h"
+#include "sim/simhw/SimHwServer.h"
+#include "sim/simhw/SimHwSocket.h"
+#include "sim/world/DefaultWorld.h"
+#include "sim/world/WorldFile.h"
+
+namespace
+{
+
+using namespace sim::simhw;
+
+SimHwServer* g_server = nullptr;
+
+void OnSignal(int)
+{
+    if (g_server != nullptr)
+    {
+        g_server->RequestStop();
+    }
+}
+
+int Usage()
+{
+    std::cerr << "usage: simhw start [--foreground] [WORLD-FILE]\n"
+                 "       simhw status | log | stop\n";
+    return 2;
+}
+
+// Builds the world and listens; reports "ready" or the error through report.
+int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+{
+    std::string error;
+    std::unique_ptr<sim::World> world =
+        worldFile.empty() ? sim::MakeDefaultWorld(&error) : sim::LoadWorldFile(worldFile, error);
+    if (!world)
+    {
+        report(false, "simhw: " + error);
+        return 1;
+    }
+    SimHwServer server(*world);
+    const std::string path = SocketPath();
+    if (!server.Listen(path, error))
+    {
+        report(false, "simhw: " + error);
+        return 1;
+    }
+    g_server = &server;
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    report(true, "simhw: serving " + (worldFile.empty() ? std::string("the default world") : worldFile) +
+                     " on " + path + " (pid " + std::to_string(::getpid()) + ")");
+    server.Run();
+    g_server = nullptr;
+    return 0;
+}
+
+int Start(bool foreground, const std::string& worldFile)
+{
+    if (foreground)
+    {
+        return Serve(worldFile, [](bool ok, const std::string& text)
+                     { (ok ? std::cout : std::cerr) << text << std::endl; });
+    }
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+    {
+        std::cerr << "simhw: pipe: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        std::cerr << "simhw: fork: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (child == 0)
+    {
+        ::close(ready[0]);
+        ::setsid();
+        int status = Serve(worldFile,
+                           [&](bool ok, const std::string& text)
+                           {
+                               const std::string line = (ok ? "+" : "-") + text + "\n";
+                               [[maybe_unused]] ssize_t n = ::write(ready[1], line.data(), line.size());
+                               ::close(ready[1]);
+                               if (ok)
+                               {
+                                   // From now on the server's lines go to its log file.
+                                   const std::string log = win::RuntimeDir() + "/simhw.log";
+                                   int fd =
+                                       ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+                                   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+                                   if (null >= 0)
+                                   {
+                                       ::dup2(null, 0);
+                                   }
+                                   if (fd >= 0)
+                                   {
+                                       ::dup2(fd, 1);
+                                       ::dup2(fd, 2);
+                                   }
+                               }
+                           });
+        ::_exit(status);
+    }
+    ::close(ready[1]);
+    // The parent answers only once the server listens or has failed, so a command that follows
+    // finds it serving.
+    std::string answer;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(ready[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    {
+        if (n > 0)
+        {
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(ready[0]);
+    if (answer.size() < 2 || answer[0] != '+')
+    {
+        std::cerr << (answer.size() > 1 ? answer.substr(1)
+                                        : std::string("simhw: the server ended at start\n"));
+        return 1;
+    }
+    std::cout << answer.substr(1);
+    return 0;
+}
+
+int Ask(MsgType type)
+{
+    std::string error;
+    std::shared_ptr<SimHwConnection> connection = SimHwConnection::Connect(SocketPath(), error);
+    if (!connection)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    Message request;
+    request.type = type;
+    std::string why;
+    std::optional<Message> reply = connection->Call(request, &why);
+    if (!reply)
+    {
+        std::cerr << "simhw: " << why << "\n";
+        return 1;
+    }
+    if (type == MsgType::Stop)
+    {
+        // Stopped once it has let go of every client and its socket.
+        if (!connection->WaitDisconnected(std::chrono::seconds(10)))
+        {
+            std::cerr << "simhw: asked to stop, but it still serves\n";
+            return 1;
+        }
+        std::cout << "simhw: stopped\n";
+        return 0;
+    }
+    std::cout << std::string(reply->data.begin(), reply->data.end());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        return Usage();
+    }
+    const std::string command = argv[1];
+    if (command == "start")
+    {
+        bool foreground = false;
+        std::string worldFile;
+        for (int i = 2; i < argc; ++i)
+        {
+            const std::string arg = argv[i];
+            if (arg == "--foreground" || arg == "-f")
+            {
+                foreground = true;
+            }
+            else if (arg == "--daemon" || arg == "-d")
+            {
+                foreground = false;
+            }
+            else if (worldFile.empty() && !arg.empty() && arg[0] != '-')
+            {
+                worldFile = arg;
+            }
+            else
+            {
+                return Usage();
+            }
+        }
+        return Start(foreground, worldFile);
+    }
+    if (argc != 2)
+    {
+        return Usage();
+    }
+    if (command == "status")
+    {
+        return Ask(MsgType::Status);
+    }
+    if (command == "log")
+    {
+        return Ask(MsgType::Log);
+    }
+    if (command == "stop")
+    {
+        return Ask(MsgType::Stop);
+    }
+    if (command == "--help" || command == "help")
+    {
+        Usage();
+        return 0;
+    }
+    return Usage();
+}

@@ -1,0 +1,107 @@
+// The simhw program as a user runs it, and the deliverables of this tree run against one simhw.
+// Every step waits for the program it started to answer or end.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/Paths.h"
+#include "sim/simhw/tests/ChildProcess.h"
+
+namespace
+{
+
+using sim::simhw::testing::ChildProcess;
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun Start(std::vector<std::string> argv, std::map<std::string, std::string> env = {})
+{
+    ChildProcess child(argv, env);
+    child.CloseInput();
+    ProgramRun run;
+    run.status = child.Wait();
+    run.out = child.Output();
+    run.err = child.Errors();
+    return run;
+}
+
+ProgramRun Simhw(std::vector<std::string> args)
+{
+    args.insert(args.begin(), SIMHW_PROGRAM);
+    return Start(args);
+}
+
+// simhw serving the default world for the test's runtime folder, stopped at the end.
+class SimhwRunning : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProgramRun started = Simhw({"start"});
+        ASSERT_EQ(started.status, 0) << started.err;
+        ASSERT_NE(started.out.find("serving the default world"), std::string::npos) << started.out;
+    }
+    void TearDown() override
+    {
+        ProgramRun stopped = Simhw({"stop"});
+        EXPECT_EQ(stopped.status, 0) << stopped.err;
+        ProgramRun after = Simhw({"status"});
+        EXPECT_EQ(after.status, 1);
+        EXPECT_NE(after.err.find("simhw is not running"), std::string::npos) << after.err;
+    }
+};
+
+TEST(SimhwToolTest, AWorldFileWithErrorsIsRefusedNamingTheLine)
+{
+    const std::string file = win::RuntimeDir() + "/broken-world.txt";
+    std::ofstream(file) << "# a converter\nconverter name=A model=16\nmidi-port in=\"X\" converter=B\n";
+    ProgramRun run = Simhw({"start", "--foreground", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("broken-world.txt:3:"), std::string::npos) << run.err;
+    EXPECT_EQ(Simhw({"status"}).status, 1) << "nothing serves after a refused world";
+}
+
+TEST_F(SimhwRunning, StatusShowsClientsAndASecondStartIsRefused)
+{
+    ProgramRun second = Simhw({"start"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    ProgramRun status = Simhw({"status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_NE(status.out.find("0 client(s)"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("ports in use: none"), std::string::npos) << status.out;
+}
+
+#ifdef ASIO_HOST_PROGRAM
+TEST_F(SimhwRunning, AsioHostLoadsTheExtensionOnTheSharedDriver)
+{
+    const std::string script = win::RuntimeDir() + "/host-script.txt";
+    std::ofstream(script) << "version\ninit\nexit\n";
+    ProgramRun host = Start({ASIO_HOST_PROGRAM, "--as", "Cubase", VXFW_RAVADAR_LIBRARY, script},
+                            {{"PLATFORM_WORLD", "simhw"}});
+    EXPECT_EQ(host.status, 0) << host.err;
+    EXPECT_NE(host.out.find("AE_Init = 0"), std::string::npos) << host.out;
+    // The extension opened the card through simhw's driver and named its device "Ondine".
+    ProgramRun log = Simhw({"log"});
+    EXPECT_NE(log.out.find("asio_host"), std::string::npos) << log.out;
+    EXPECT_NE(log.out.find("SetDeviceProperties"), std::string::npos) << log.out;
+    EXPECT_NE(log.out.find("disconnected; released"), std::string::npos) << log.out;
+}
+#endif
+
+#if defined(CONTROL_PANEL_HOST_PROGRAM) && defined(CPL_APPLET_LIBRARY)
+TEST_F(SimhwRunning, ControlPanelHostListsTheAppletOnTheSharedWorld)
+{
+    ProgramRun host = Start({CONTROL_PANEL_HOST_PROGRAM, CPL_APPLET_LIBRARY}, {{"PLATFORM_WORLD", "simhw"}});
+    EXPECT_EQ(host.status, 0) << host.err;
+    EXPECT_FALSE(host.out.empty());
+}
+#endif
+
+} // namespace
