@@ -95,6 +95,9 @@ void Sleep(DWORD ms)
         if (ms == 0)
         {
             std::this_thread::yield();
+            // What fell due while this thread was away has happened by the time it looks again,
+            // as a device working beside it would have done.
+            clock.RunDue();
         }
         else
         {
