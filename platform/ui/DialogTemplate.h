@@ -30,8 +30,8 @@ constexpr DWORD DS_CONTEXTHELP = 0x2000;
 constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
 
 // One control. Text that names a resource (the icon of an icon static, the bitmap of a bitmap
-// static or button) is written "#<id>", as resource names are, and the control loads it from
-// the dialog's module.
+// static) is written "#<id>", as resource names are, and the control loads it from the dialog's
+// module.
 struct DialogItemTemplate
 {
     std::string className; // "Button", "Static", "Edit", ... or a class the program registered

@@ -244,7 +244,7 @@ void SimConverter::HandleShortFrameLocked(const SysExHeader& header, win::Micros
     note = CommandName(header.command);
     if (header.command == CMD_REGISTER_WRITE)
     {
-        // Appended piece by piece: GCC 12's -Wrestrict misreads the chained operator+ here.
+        // Notes are appended piece by piece: GCC 12's -Wrestrict misreads chained operator+.
         note.append(" ").append(std::to_string(header.reg)).append(" = ").append(Hex(header.value));
         ApplyWriteLocked(header.reg, header.value, arrival, note);
     }
@@ -252,7 +252,7 @@ void SimConverter::HandleShortFrameLocked(const SysExHeader& header, win::Micros
     {
         // Registers past the end of the map do not exist: the answer covers the ones that do.
         const win::WORD count = static_cast<win::WORD>(std::min<unsigned>(header.value + 1u, REGISTER_COUNT - header.reg));
-        note += " " + std::to_string(header.reg) + "-" + std::to_string(header.reg + count - 1);
+        note.append(" ").append(std::to_string(header.reg)).append("-").append(std::to_string(header.reg + count - 1));
         ScheduleReplyLocked(header.reg, count, arrival + m_config.replyLatency, "status reply");
     }
     else if (IsCodedCommand(header.command))

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/Static.h"
 
 #include "platform/ui/Icon.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/controls/ControlBase.h"
 
 namespace win
@@ -19,6 +20,12 @@ public:
     {
         switch (message)
         {
+        case WM_CREATE:
+            LoadNamedImage(*reinterpret_cast<const CREATESTRUCT*>(lParam));
+            return 0;
+        case WM_NCDESTROY:
+            FreeLoadedImage();
+            return DefaultHandling(message, wParam, lParam);
         case WM_PAINT:
             Paint();
             return 0;
@@ -73,6 +80,42 @@ public:
 
 private:
     DWORD Type() const { return Style() & SS_TYPEMASK; }
+
+    // A bitmap or icon static made with a resource name ("#<id>") as its text shows that image
+    // of the module it was made for, as a dialog template's picture does.
+    void LoadNamedImage(const CREATESTRUCT& cs)
+    {
+        const UINT type = Type() == SS_BITMAP ? IMAGE_BITMAP : Type() == SS_ICON ? IMAGE_ICON : IMAGE_CURSOR;
+        if (type == IMAGE_CURSOR || cs.lpszName == nullptr || ResourceIdFromName(cs.lpszName) == 0)
+        {
+            return;
+        }
+        m_loadedImage = LoadImage(cs.hInstance, cs.lpszName, type, 0, 0, LR_DEFAULTCOLOR);
+        if (m_loadedImage != nullptr)
+        {
+            m_image = m_loadedImage;
+            m_imageType = type;
+            FitToBitmap();
+        }
+    }
+
+    // The image it loaded itself goes with the control; images the program set stay the program's.
+    void FreeLoadedImage()
+    {
+        if (m_loadedImage == nullptr)
+        {
+            return;
+        }
+        if (Type() == SS_ICON)
+        {
+            DestroyIcon(static_cast<HICON>(m_loadedImage));
+        }
+        else
+        {
+            DeleteObject(static_cast<HGDIOBJ>(m_loadedImage));
+        }
+        m_loadedImage = nullptr;
+    }
 
     // A bitmap static takes the size of its bitmap unless told to centre it.
     void FitToBitmap()
@@ -272,6 +315,7 @@ private:
 
     void* m_image = nullptr;
     WPARAM m_imageType = IMAGE_BITMAP;
+    void* m_loadedImage = nullptr;
 };
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "platform/ui/controls/tests/ControlTestSupport.h"
 
+#include "platform/ui/Resources.h"
+#include "platform/ui/gdi/Png.h"
+#include "platform/ui/gdi/Surface.h"
+
 namespace win
 {
 namespace
@@ -134,6 +138,34 @@ TEST(Static, ParentColoursTheBackgroundAndTextWraps)
     SetWindowLongPtr(parent.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
     DestroyWindow(label);
     DeleteObject(brush);
+}
+
+TEST(Static, PictureNamedByItsTextComesFromTheModule)
+{
+    testing::VirtualTime time;
+    // A 5 x 3 red picture registered for a module of its own, as a program registers its bitmaps.
+    static const std::vector<unsigned char> png = gdi::EncodePng(gdi::Surface(5, 3, 0xFF0000u));
+    HINSTANCE module = RegisterResourceModule("StaticPictureTest");
+    AddModuleResources(module, {.bitmaps = {{151, png.data(), png.size(), {}}}});
+    Parent parent;
+    auto make = [&](DWORD style, const char* text)
+    {
+        return CreateWindowEx(0, WC_STATIC, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 40, 40, parent.hwnd,
+                              nullptr, module, nullptr);
+    };
+    HWND picture = make(SS_BITMAP, "#151");
+    ASSERT_NE(SendMessage(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    RECT rc{};
+    GetClientRect(picture, &rc);
+    EXPECT_EQ(rc.right, 5); // the static takes the picture's size
+    EXPECT_EQ(rc.bottom, 3);
+    RunPending();
+    EXPECT_EQ(PixelAt(parent.hwnd, 12, 11), RGB(255, 0, 0));
+
+    // A name the module does not have, or a text static, shows no picture.
+    EXPECT_EQ(SendMessage(make(SS_BITMAP, "#152"), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_EQ(SendMessage(make(SS_LEFT, "#151"), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    DestroyWindow(picture);
 }
 
 } // namespace
