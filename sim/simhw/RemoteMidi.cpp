@@ -1,5 +1,10 @@
 #include "sim/simhw/RemoteMidi.h"
 
+#include <algorithm>
+
+#include "platform/midi/SimMidiWire.h"
+#include "platform/time/Clock.h"
+
 namespace sim::simhw
 {
 
@@ -69,6 +74,7 @@ public:
         {
             std::lock_guard lock(m_owner->m_mutex);
             m_owner->m_sent.erase(m_handle);
+            m_owner->m_wireFreeAt.erase(m_handle);
         }
         // Bytes already handed over still go out: simhw closes the port after them.
         Message close;
@@ -82,13 +88,33 @@ public:
         Message transmit;
         transmit.type = MsgType::MidiTransmit;
         transmit.handle = m_handle;
+        win::Micros done = 0;
         {
             std::lock_guard lock(m_owner->m_mutex);
             transmit.count = m_owner->m_nextSeq++;
             m_owner->m_sent[m_handle][transmit.count] = std::move(sent);
+            win::Micros& wireFree = m_owner->m_wireFreeAt[m_handle];
+            done = std::max(win::GetClock().Now(), wireFree) +
+                   static_cast<win::Micros>(bytes.size()) * win::SimMidiWire::BYTE_TIME;
+            wireFree = done;
         }
         transmit.data = std::move(bytes);
         m_owner->m_connection->Post(transmit);
+        // A port of this machine reports its bytes sent once the wire has carried them. Waiting
+        // for simhw's word instead adds two trips between processes, which on a busy machine
+        // outlast the twice-the-wire-time the converter link allows a message, and the link
+        // then closes as if the converter had gone.
+        std::weak_ptr<RemoteMidi> owner = m_owner;
+        const std::uint32_t handle = m_handle;
+        const std::uint32_t seq = transmit.count;
+        win::GetClock().ScheduleAt(done,
+                                   [owner, handle, seq]
+                                   {
+                                       if (std::shared_ptr<RemoteMidi> midi = owner.lock())
+                                       {
+                                           midi->CompleteSent(handle, seq);
+                                       }
+                                   });
     }
 
     void Abort() override
@@ -96,6 +122,7 @@ public:
         {
             std::lock_guard lock(m_owner->m_mutex);
             m_owner->m_sent[m_handle].clear();
+            m_owner->m_wireFreeAt.erase(m_handle);
         }
         Message abort;
         abort.type = MsgType::MidiAbort;
@@ -211,29 +238,34 @@ bool RemoteMidi::OnNotice(const Message& notice)
     }
     if (notice.type == MsgType::MidiSent)
     {
-        std::function<void()> sent;
-        {
-            std::lock_guard lock(m_mutex);
-            auto port = m_sent.find(notice.handle);
-            if (port == m_sent.end())
-            {
-                return true;
-            }
-            auto it = port->second.find(notice.count);
-            if (it == port->second.end())
-            {
-                return true;
-            }
-            sent = std::move(it->second);
-            port->second.erase(it);
-        }
-        if (sent)
-        {
-            sent();
-        }
+        CompleteSent(notice.handle, notice.count);
         return true;
     }
     return false;
+}
+
+void RemoteMidi::CompleteSent(std::uint32_t handle, std::uint32_t seq)
+{
+    std::function<void()> sent;
+    {
+        std::lock_guard lock(m_mutex);
+        auto port = m_sent.find(handle);
+        if (port == m_sent.end())
+        {
+            return;
+        }
+        auto it = port->second.find(seq);
+        if (it == port->second.end())
+        {
+            return;
+        }
+        sent = std::move(it->second);
+        port->second.erase(it);
+    }
+    if (sent)
+    {
+        sent();
+    }
 }
 
 } // namespace sim::simhw

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/midi/MidiBackend.h"
+#include "platform/time/Scheduler.h"
 #include "sim/simhw/SimHwConnection.h"
 
 namespace sim::simhw
@@ -29,6 +30,9 @@ public:
     win::MMRESULT OpenOutput(win::UINT id, std::unique_ptr<win::MidiOutputConnection>& connection) override;
 
     bool OnNotice(const Message& notice);
+    // Runs what waits for those bytes, once: at the end of their wire time on this process's
+    // clock, or when simhw reports them sent, whichever comes first.
+    void CompleteSent(std::uint32_t handle, std::uint32_t seq);
 
     class Input;
     class Output;
@@ -43,6 +47,8 @@ private:
     // Per output handle: sequence number -> what runs once those bytes went out.
     std::map<std::uint32_t, std::map<std::uint32_t, std::function<void()>>> m_sent;
     std::uint32_t m_nextSeq = 1;
+    // Per output handle: when the last byte handed over leaves the wire.
+    std::map<std::uint32_t, win::Micros> m_wireFreeAt;
 
     friend class Input;
     friend class Output;
