@@ -1,12 +1,10 @@
 #include "remote_app/AnalogPage.h"
 
 #include "platform/framework/DataExchange.h"
-#include "platform/framework/ResourceHandle.h"
-#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/gdi/Gdi.h"
+#include "remote_app/IoPageBanks.h"
 #include "remote_app/MainFrm.h"
-#include "remote_app/MeterClasses.h"
 #include "remote_app/OndineApp.h"
 #include "remote_app/TabView.h"
 #include "remote_app/res/IoPageIds.h"
@@ -26,15 +24,7 @@ IMPLEMENT_MESSAGE_MAP(CAnalogPage, CChildDialog)
 namespace
 {
 
-bool CtrlHeld()
-{
-    return (win::GetAsyncKeyState(win::VK_CONTROL) & 0x8000) != 0;
-}
-
-win::HBITMAP LoadPageBitmap(win::UINT id)
-{
-    return win::LoadBitmap(AfxGetResourceModule(), win::MAKEINTRESOURCE(static_cast<win::WORD>(id)));
-}
+constexpr MeterBanks ANALOG_BANKS{METER_ANALOG_IN, METER_ANALOG_OUT};
 
 // The cached value as a getter's preload, so a getter that succeeds without writing leaves a
 // known value behind.
@@ -56,16 +46,8 @@ CAnalogPage::CAnalogPage()
 
 CAnalogPage::~CAnalogPage()
 {
-    // A tab view inside a dialog does not free itself with its window.
-    if (m_pOutTab != nullptr)
-    {
-        if (m_pOutTab->GetSafeHwnd() != nullptr)
-        {
-            m_pOutTab->DestroyWindow();
-        }
-        delete m_pOutTab;
-        m_pOutTab = nullptr;
-    }
+    DestroyInnerTab(m_pOutTab);
+    m_pOutTab = nullptr;
     if (m_NamePlate16 != nullptr)
     {
         win::DeleteObject(m_NamePlate16);
@@ -201,34 +183,8 @@ void CAnalogPage::OnTimer(win::UINT_PTR)
         return;
     }
 
-    for (int i = 0; i < IO_CHANNELS; ++i)
-    {
-        const auto channel = static_cast<win::WORD>(i);
-        win::BYTE level = 0;
-        if (mixer->GetMeter(METER_ANALOG_IN + channel, &level) == RESULT_OK)
-        {
-            SetMeterLevel(win::GetDlgItem(m_hWnd, IDC_IO_IN_METER + i), level);
-        }
-        level = 0;
-        if (mixer->GetMeter(METER_ANALOG_OUT + channel, &level) == RESULT_OK)
-        {
-            SetMeterLevel(win::GetDlgItem(m_hWnd, IDC_IO_OUT_METER + i), level);
-        }
-    }
-    for (int i = 0; i < IO_CHANNELS; ++i)
-    {
-        const auto channel = static_cast<win::WORD>(i);
-        win::BYTE flag = 0;
-        if (mixer->GetOverload(METER_ANALOG_IN + channel, &flag) == RESULT_OK)
-        {
-            SetOverload(win::GetDlgItem(m_hWnd, IDC_IO_IN_LAMP + i), flag);
-        }
-        flag = 0;
-        if (mixer->GetOverload(METER_ANALOG_OUT + channel, &flag) == RESULT_OK)
-        {
-            SetOverload(win::GetDlgItem(m_hWnd, IDC_IO_OUT_LAMP + i), flag);
-        }
-    }
+    RefreshMeterLevels(m_hWnd, *mixer, ANALOG_BANKS);
+    RefreshOverloadLamps(m_hWnd, *mixer, ANALOG_BANKS);
 
     if (!m_bQS)
     {
@@ -324,27 +280,9 @@ void CAnalogPage::OnTrimButton(win::UINT id)
 void CAnalogPage::OnOverloadClick(win::UINT id)
 {
     COndineMixerInterface* mixer = m_pOndineMixerIF;
-    if (mixer == nullptr)
+    if (mixer != nullptr)
     {
-        return;
-    }
-    if (CtrlHeld())
-    {
-        for (int i = 0; i < IO_CHANNELS; ++i)
-        {
-            mixer->ResetOverload(static_cast<win::WORD>(METER_ANALOG_IN + i));
-            mixer->ResetOverload(static_cast<win::WORD>(METER_ANALOG_OUT + i));
-        }
-        return;
-    }
-    const int lamp = static_cast<int>(id);
-    if (lamp >= IDC_IO_IN_LAMP && lamp < IDC_IO_IN_LAMP + IO_CHANNELS)
-    {
-        mixer->ResetOverload(static_cast<win::WORD>(METER_ANALOG_IN + (lamp - IDC_IO_IN_LAMP)));
-    }
-    else if (lamp >= IDC_IO_OUT_LAMP && lamp < IDC_IO_OUT_LAMP + IO_CHANNELS)
-    {
-        mixer->ResetOverload(static_cast<win::WORD>(METER_ANALOG_OUT + (lamp - IDC_IO_OUT_LAMP)));
+        ResetOverloads(*mixer, ANALOG_BANKS, id);
     }
 }
 
@@ -361,18 +299,7 @@ void CAnalogPage::SetDevice(win::WORD index)
     {
         const bool eight = model == DEVICE_ID_ONDINE_8;
         const int show = eight ? win::SW_HIDE : win::SW_SHOW;
-        for (int k = 0; k < 8; ++k)
-        {
-            for (int id : {IDC_IO_IN_LAMP + 8 + k, IDC_IO_IN_METER + 8 + k, IDC_IO_IN_SCALE + 7 + k,
-                           IDC_IO_IN_NUMBER + 8 + k, IDC_IO_OUT_LAMP + 8 + k, IDC_IO_OUT_METER + 8 + k,
-                           IDC_IO_OUT_SCALE + 7 + k, IDC_IO_OUT_NUMBER + 8 + k})
-            {
-                if (CWnd* control = GetDlgItem(id); control != nullptr)
-                {
-                    control->ShowWindow(show);
-                }
-            }
-        }
+        ShowUpperChannels(m_hWnd, !eight);
         if (!m_bQS)
         {
             for (int group : {2, 3, 6, 7})

@@ -1,15 +1,13 @@
 #include "remote_app/DigitalPage.h"
 
 #include "platform/framework/DataExchange.h"
-#include "platform/framework/ResourceHandle.h"
 #include "platform/time/Clock.h"
-#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/Gdi.h"
-#include "remote_app/MeterClasses.h"
+#include "remote_app/IoPageBanks.h"
 #include "remote_app/OndineApp.h"
 #include "remote_app/TabView.h"
 #include "remote_app/res/IoPageIds.h"
@@ -59,15 +57,7 @@ win::HBITMAP g_LampOn = nullptr;
 // Tick count of the last blink of the clock-source label.
 win::DWORD g_LastBlink = 0;
 
-bool CtrlHeld()
-{
-    return (win::GetAsyncKeyState(win::VK_CONTROL) & 0x8000) != 0;
-}
-
-win::HBITMAP LoadPageBitmap(win::UINT id)
-{
-    return win::LoadBitmap(AfxGetResourceModule(), win::MAKEINTRESOURCE(static_cast<win::WORD>(id)));
-}
+constexpr MeterBanks DIGITAL_BANKS{METER_DIGITAL_IN, METER_DIGITAL_OUT};
 
 template <std::size_t N> void Fill(CComboBox& combo, const char* const (&items)[N])
 {
@@ -93,16 +83,8 @@ CDigitalPage::CDigitalPage()
 
 CDigitalPage::~CDigitalPage()
 {
-    // A tab view inside a dialog does not free itself with its window.
-    if (m_pOutTab != nullptr)
-    {
-        if (m_pOutTab->GetSafeHwnd() != nullptr)
-        {
-            m_pOutTab->DestroyWindow();
-        }
-        delete m_pOutTab;
-        m_pOutTab = nullptr;
-    }
+    DestroyInnerTab(m_pOutTab);
+    m_pOutTab = nullptr;
     if (m_NamePlate16 != nullptr)
     {
         win::DeleteObject(m_NamePlate16);
@@ -215,40 +197,14 @@ void CDigitalPage::OnTimer(win::UINT_PTR id)
         return;
     }
 
-    for (int i = 0; i < IO_CHANNELS; ++i)
-    {
-        const auto channel = static_cast<win::WORD>(i);
-        win::BYTE level = 0;
-        if (mixer->GetMeter(METER_DIGITAL_IN + channel, &level) == RESULT_OK)
-        {
-            SetMeterLevel(win::GetDlgItem(m_hWnd, IDC_IO_IN_METER + i), level);
-        }
-        level = 0;
-        if (mixer->GetMeter(METER_DIGITAL_OUT + channel, &level) == RESULT_OK)
-        {
-            SetMeterLevel(win::GetDlgItem(m_hWnd, IDC_IO_OUT_METER + i), level);
-        }
-    }
+    RefreshMeterLevels(m_hWnd, *mixer, DIGITAL_BANKS);
     if (id == ID_TIMER_FAST)
     {
         Default();
         return;
     }
 
-    for (int i = 0; i < IO_CHANNELS; ++i)
-    {
-        const auto channel = static_cast<win::WORD>(i);
-        win::BYTE flag = 0;
-        if (mixer->GetOverload(METER_DIGITAL_IN + channel, &flag) == RESULT_OK)
-        {
-            SetOverload(win::GetDlgItem(m_hWnd, IDC_IO_IN_LAMP + i), flag);
-        }
-        flag = 0;
-        if (mixer->GetOverload(METER_DIGITAL_OUT + channel, &flag) == RESULT_OK)
-        {
-            SetOverload(win::GetDlgItem(m_hWnd, IDC_IO_OUT_LAMP + i), flag);
-        }
-    }
+    RefreshOverloadLamps(m_hWnd, *mixer, DIGITAL_BANKS);
 
     // Each getter starts from the cached value, so one that succeeds without writing changes
     // nothing.
@@ -479,27 +435,9 @@ void CDigitalPage::OnPhaseHold()
 void CDigitalPage::OnOverloadClick(win::UINT id)
 {
     COndineMixerInterface* mixer = m_pOndineMixerIF;
-    if (mixer == nullptr)
+    if (mixer != nullptr)
     {
-        return;
-    }
-    if (CtrlHeld())
-    {
-        for (int i = 0; i < IO_CHANNELS; ++i)
-        {
-            mixer->ResetOverload(static_cast<win::WORD>(METER_DIGITAL_IN + i));
-            mixer->ResetOverload(static_cast<win::WORD>(METER_DIGITAL_OUT + i));
-        }
-        return;
-    }
-    const int lamp = static_cast<int>(id);
-    if (lamp >= IDC_IO_IN_LAMP && lamp < IDC_IO_IN_LAMP + IO_CHANNELS)
-    {
-        mixer->ResetOverload(static_cast<win::WORD>(METER_DIGITAL_IN + (lamp - IDC_IO_IN_LAMP)));
-    }
-    else if (lamp >= IDC_IO_OUT_LAMP && lamp < IDC_IO_OUT_LAMP + IO_CHANNELS)
-    {
-        mixer->ResetOverload(static_cast<win::WORD>(METER_DIGITAL_OUT + (lamp - IDC_IO_OUT_LAMP)));
+        ResetOverloads(*mixer, DIGITAL_BANKS, id);
     }
 }
 
@@ -545,15 +483,7 @@ void CDigitalPage::SetDevice(win::WORD index)
     {
         const bool eight = model == DEVICE_ID_ONDINE_8;
         const int show = eight ? win::SW_HIDE : win::SW_SHOW;
-        for (int k = 0; k < 8; ++k)
-        {
-            for (int id : {IDC_IO_IN_LAMP + 8 + k, IDC_IO_IN_METER + 8 + k, IDC_IO_IN_SCALE + 7 + k,
-                           IDC_IO_IN_NUMBER + 8 + k, IDC_IO_OUT_LAMP + 8 + k, IDC_IO_OUT_METER + 8 + k,
-                           IDC_IO_OUT_SCALE + 7 + k, IDC_IO_OUT_NUMBER + 8 + k})
-            {
-                win::ShowWindow(win::GetDlgItem(m_hWnd, id), show);
-            }
-        }
+        ShowUpperChannels(m_hWnd, !eight);
         for (int k = 4; k < IDC_LOCK_PAIRS; ++k)
         {
             win::ShowWindow(win::GetDlgItem(m_hWnd, IDC_LOCK_FIRST + k), show);

@@ -2,6 +2,7 @@
 list(APPEND remote_app_sources
   AnalogPage.cpp
   DigitalPage.cpp
+  IoPageBanks.cpp
   res/IoPageResources.cpp
 )
 list(APPEND remote_app_images
