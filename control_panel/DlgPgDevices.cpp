@@ -130,10 +130,7 @@ void CDlgPgDevices::SetDeviceCountPane()
     CString suffix;
     suffix.LoadString(IDS_DEVICES_CONNECTED);
     text += suffix;
-    if (CMainFrame* frame = MainFrame())
-    {
-        frame->m_wndStatusBar.SetPaneText(1, text, true);
-    }
+    SetMainFramePaneText(1, text);
 }
 
 void CDlgPgDevices::UpdateButtons()

@@ -1,6 +1,7 @@
 #include "control_panel/DlgPgStreams.h"
 
 #include "control_panel/Drv.h"
+#include "control_panel/MainFrm.h"
 #include "control_panel/res/Resource.h"
 #include "driver_client/KivRecordReaders.h"
 #include "platform/framework/App.h"
@@ -52,19 +53,6 @@ CString LoadText(win::UINT id)
     CString text;
     text.LoadString(id);
     return text;
-}
-
-void SetMainFramePaneText(int pane, const char* text)
-{
-    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    if (frame == nullptr || frame->GetSafeHwnd() == nullptr)
-    {
-        return;
-    }
-    if (auto* bar = dynamic_cast<CStatusBar*>(frame->GetMessageBar()))
-    {
-        bar->SetPaneText(pane, text, true);
-    }
 }
 
 } // namespace

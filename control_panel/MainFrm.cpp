@@ -100,6 +100,15 @@ void CMainFrame::SetMessagePaneText(const char* text)
     m_wndStatusBar.SetWindowText(text);
 }
 
+void SetMainFramePaneText(int pane, const char* text)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (frame != nullptr && frame->m_wndStatusBar.GetSafeHwnd() != nullptr)
+    {
+        frame->m_wndStatusBar.SetPaneText(pane, text, true);
+    }
+}
+
 win::LRESULT CMainFrame::OnSelectAsioPage(win::WPARAM, win::LPARAM)
 {
     auto* mainWnd = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());

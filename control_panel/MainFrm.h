@@ -27,7 +27,6 @@ public:
     // Pane 0: the status bar's own text.
     void SetMessagePaneText(const char* text);
 
-    // The pages write panes 1 to 3 directly.
     CStatusBar m_wndStatusBar;
     CNotifyAreaIcon m_NotifyIcon;
 
@@ -45,3 +44,7 @@ protected:
     // Ends every modal dialog and message box of this thread; true when there was one.
     static bool EndModalWindows();
 };
+
+// The pages' panes 1 to 3 of the main window's status bar (devices connected, sampling rate,
+// streaming), redrawn at once; nothing while there is no main window.
+void SetMainFramePaneText(int pane, const char* text);

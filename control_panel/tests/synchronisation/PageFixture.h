@@ -12,10 +12,9 @@
 
 #include "control_panel/DialogPage.h"
 #include "control_panel/Drv.h"
+#include "control_panel/MainFrm.h"
 #include "control_panel/res/Strings.h"
 #include "platform/framework/App.h"
-#include "platform/framework/FrameWnd.h"
-#include "platform/framework/StatusBar.h"
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/ui/controls/CommCtrl.h"
@@ -33,13 +32,11 @@ protected:
         char name[] = "synchronisation_page_test";
         char* argv[] = {name, nullptr};
         ASSERT_TRUE(AfxWinInit(&m_app, 1, argv));
-        // A frame frees itself when its window goes.
-        m_frame = new CFrameWnd;
+        // The panel's own frame with its four panes, without a view; it frees itself when its
+        // window goes.
+        m_frame = new CMainFrame;
         ASSERT_TRUE(
             m_frame->Create(nullptr, "Panel", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, {0, 0, 900, 620}));
-        ASSERT_TRUE(m_bar.Create(m_frame));
-        const win::UINT panes[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
-        ASSERT_TRUE(m_bar.SetIndicators(panes, 4));
         m_app.m_pMainWnd = m_frame;
         // The program's one model outlives each test: start from its initial cache.
         g_Drv.m_DomainSynchModeInfo = {};
@@ -74,7 +71,7 @@ protected:
     }
 
     sim::FireWireDriver& Driver() { return *m_world->World().FireWire(); }
-    std::string Pane(int index) const { return m_bar.GetPaneText(index).Str(); }
+    std::string Pane(int index) const { return m_frame->m_wndStatusBar.GetPaneText(index).Str(); }
 
     // The names of the requests the driver received, in order; reads ("Get...") left out when
     // writesOnly is set.
@@ -146,7 +143,6 @@ protected:
 
     std::unique_ptr<sim::TestWorldWith> m_world;
     CWinApp m_app;
-    CFrameWnd* m_frame = nullptr;
-    CStatusBar m_bar;
+    CMainFrame* m_frame = nullptr;
     std::vector<CDialogPage*> m_pages;
 };
