@@ -13,6 +13,11 @@ inline constexpr win::UINT IDC_FADER_VALUE_FIRST = 3040;
 inline constexpr win::UINT IDC_MUTE_BUTTON_FIRST = 3060;
 inline constexpr win::UINT IDC_STRIP_LABEL_FIRST = 3080;
 
+// A pan page of sixteen panners, kept with the resources; no window of the program makes it.
+inline constexpr win::UINT IDD_PAN_PAGE = 103;
+inline constexpr win::UINT IDC_PANNER_FIRST = 3100;
+inline constexpr win::UINT IDC_PANNER_LABEL_FIRST = 3120;
+
 // The page ids of the output-mixer tabs; they tell a page which mixer input it edits.
 inline constexpr int PAGE_ID_SOURCE_A = 110;
 inline constexpr int PAGE_ID_SOURCE_B = 111;

@@ -58,6 +58,27 @@ DialogTemplate VolumePageTemplate()
     return t;
 }
 
+// Sixteen panners on the monitor-mixer page's strips; the program never creates this page.
+DialogTemplate PanPageTemplate()
+{
+    DialogTemplate t;
+    t.id = IDD_PAN_PAGE;
+    t.style = DS_SETFONT | DS_CONTROL | WS_CHILD;
+    t.cx = 307;
+    t.cy = 40;
+    t.fontFace = "MS Sans Serif";
+    t.pointSize = 8;
+    for (int s = 0; s < VOLUME_PAGE_STRIPS; ++s)
+    {
+        const short x = Dlu(2 + 19 * s);
+        t.items.push_back(
+            {PANNER_CLASS, "", static_cast<int>(IDC_PANNER_FIRST + s), CHILD | WS_TABSTOP, 0, x, 4, 16, 10});
+        t.items.push_back({WC_STATIC, std::to_string(s + 1), static_cast<int>(IDC_PANNER_LABEL_FIRST + s),
+                           CHILD | SS_CENTER, 0, x, 18, 16, 8});
+    }
+    return t;
+}
+
 DialogTemplate VXFWSettingsTemplate()
 {
     DialogTemplate t;
@@ -120,6 +141,7 @@ ModuleResources MixerTables()
 {
     ModuleResources tables;
     tables.dialogs.push_back(VolumePageTemplate());
+    tables.dialogs.push_back(PanPageTemplate());
     tables.dialogs.push_back(VXFWSettingsTemplate());
     tables.menus.push_back(SourceMenu());
     tables.strings = {

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/gdi/Surface.h"
+#include "remote_app/ChildDialog.h"
 #include "remote_app/ControlCodes.h"
 #include "remote_app/FaderClasses.h"
 #include "remote_app/VolumePage.h"
@@ -515,6 +516,21 @@ TEST(VolumePageText, SourceLabelsStayInTheirBuffer)
     char tiny[3];
     CVolumePage::FormatSource(255, tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "V2");
+}
+
+// The pan page is kept with the resources though the program never shows it: it still builds,
+// its sixteen panners from the class registered at start-up.
+TEST_F(VolumePageTest, ThePanPageBuildsItsSixteenPanners)
+{
+    Start();
+    m_host = std::make_unique<HostWindow>(480, 260);
+    CChildDialog pans;
+    ASSERT_TRUE(pans.Create(IDD_PAN_PAGE, m_host.get()));
+    for (int s = 0; s < VOLUME_PAGE_STRIPS; ++s)
+    {
+        EXPECT_NE(win::GetDlgItem(pans.GetSafeHwnd(), static_cast<int>(IDC_PANNER_FIRST) + s), nullptr) << s;
+    }
+    pans.DestroyWindow();
 }
 
 } // namespace
