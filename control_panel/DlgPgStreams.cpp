@@ -3,6 +3,7 @@
 #include "control_panel/Drv.h"
 #include "control_panel/MainFrm.h"
 #include "control_panel/res/Resource.h"
+#include "control_panel/res/Strings.h"
 #include "driver_client/KivRecordReaders.h"
 #include "platform/framework/App.h"
 #include "platform/framework/DataExchange.h"
@@ -46,13 +47,6 @@ const char* RateNameOf(win::DWORD rate)
         }
     }
     return "unknown  ";
-}
-
-CString LoadText(win::UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "control_panel/Drv.h"
 #include "control_panel/MainFrm.h"
 #include "control_panel/res/Resource.h"
+#include "control_panel/res/Strings.h"
 #include "driver_client/KivRecordReaders.h"
 #include "platform/framework/App.h"
 #include "platform/framework/DataExchange.h"
@@ -26,13 +27,6 @@ namespace
 constexpr win::DWORD_PTR PC_DRIVER_ITEM = 0xFFFFFFFF;
 
 constexpr int STATUS_PANE_SAMPLE_RATE = 2;
-
-CString LoadText(win::UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString RateText(win::DWORD rate)
 {

@@ -94,3 +94,10 @@ win::HINSTANCE KivCplResourceModule()
 {
     return s_strings.Module();
 }
+
+CString LoadText(win::UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}

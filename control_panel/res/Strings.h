@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "platform/framework/CString.h"
 #include "platform/ui/Resources.h"
 
 inline constexpr char KIV_CPL_MODULE_NAME[] = "KIV_CPL";
@@ -14,3 +15,6 @@ std::span<const win::StringResource> KivCplStrings();
 
 // The module the table is registered with (the program makes it its main resource module).
 win::HINSTANCE KivCplResourceModule();
+
+// A string of the table ("" when there is none).
+CString LoadText(win::UINT id);

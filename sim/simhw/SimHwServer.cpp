@@ -490,15 +490,7 @@ void SimHwServer::Handle(Client& client, const Message& request)
         const std::uint32_t clientId = client.id;
         const std::uint32_t handle = request.handle;
         const std::uint32_t seq = request.count;
-        it->second.second->Transmit(request.data,
-                                    [this, clientId, handle, seq]
-                                    {
-                                        Message sent;
-                                        sent.type = MsgType::MidiSent;
-                                        sent.handle = handle;
-                                        sent.count = seq;
-                                        Queue(clientId, std::move(sent));
-                                    });
+        it->second.second->Transmit(request.data, SentNotice(clientId, MsgType::MidiSent, handle, seq));
         return;
     }
     case MsgType::MidiAbort:
@@ -863,15 +855,7 @@ void SimHwServer::HandleIrda(Client& client, const Message& request)
         const std::uint32_t clientId = client.id;
         const std::uint32_t handle = request.handle;
         const std::uint32_t seq = request.count;
-        it->second.second->Transmit(request.data,
-                                    [this, clientId, handle, seq]
-                                    {
-                                        Message sent;
-                                        sent.type = MsgType::IrdaSent;
-                                        sent.handle = handle;
-                                        sent.count = seq;
-                                        Queue(clientId, std::move(sent));
-                                    });
+        it->second.second->Transmit(request.data, SentNotice(clientId, MsgType::IrdaSent, handle, seq));
         return;
     }
     case MsgType::IrdaClose:
@@ -1046,6 +1030,19 @@ void SimHwServer::Send(Client& client, const Message& message)
         return;
     }
     Flush(client);
+}
+
+std::function<void()> SimHwServer::SentNotice(std::uint32_t clientId, MsgType type, std::uint32_t handle,
+                                              std::uint32_t seq)
+{
+    return [this, clientId, type, handle, seq]
+    {
+        Message sent;
+        sent.type = type;
+        sent.handle = handle;
+        sent.count = seq;
+        Queue(clientId, std::move(sent));
+    };
 }
 
 void SimHwServer::Queue(std::uint32_t clientId, Message message)

@@ -68,6 +68,8 @@ private:
     void Reply(Client& client, std::uint32_t id, Message reply, bool deliverQueuedFirst = true);
     void Send(Client& client, const Message& message);
     void Queue(std::uint32_t clientId, Message message);
+    // What a port runs once it sent a client's bytes: the client is told, by handle and sequence.
+    std::function<void()> SentNotice(std::uint32_t clientId, MsgType type, std::uint32_t handle, std::uint32_t seq);
     void Flush(Client& client);
     void Drop(Client& client, const std::string& why);
     void ReleaseAll(Client& client);
