@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control_panel/res/Strings.h"
+#include "platform/display/DisplaySession.h"
 #include "platform/framework/App.h"
 #include "platform/ui/Resources.h"
 #include "sim/world/WorldEnvironment.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         std::cerr << "KIV_CPL: " << error << "\n";
         return 1;
     }
+    win::display::DisplaySession display("KIV_CPL");
     // Resource lookups without a module go to the panel's own tables.
     win::SetMainResourceModule(KivCplResourceModule());
     return AfxWinMain(argc, argv);

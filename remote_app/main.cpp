@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/display/DisplaySession.h"
 #include "platform/display/Presenter.h"
 #include "platform/framework/App.h"
 #include "platform/framework/Wnd.h"
@@ -124,10 +125,8 @@ int main(int argc, char** argv)
         return 1;
     }
     g_world = world.release();
-    auto presenter = win::display::ChoosePresenter();
-    const bool offscreen = presenter == nullptr || std::strcmp(presenter->Name(), "offscreen") == 0;
-    win::SetPresenter(std::move(presenter));
-    if (offscreen)
+    win::display::DisplaySession display("Ondine");
+    if (display.Offscreen())
     {
         g_options.snapshotRequested = true;
     }
@@ -140,7 +139,5 @@ int main(int argc, char** argv)
         // A thread timer: it runs in the program's own message loop once the window is up.
         g_snapshotTimer = win::SetTimer(nullptr, 0, g_options.snapshotAfterMs, &WriteSnapshot);
     }
-    const int result = AfxWinMain(argc, argv);
-    win::SetPresenter(nullptr);
-    return result;
+    return AfxWinMain(argc, argv);
 }

@@ -15,5 +15,5 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/AboutDlg.cpp PROPERTIES 
 add_executable(KIV_CPL ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 # Whole: the application object and the resource tables are reached only through their
 # static registrations.
-target_link_libraries(KIV_CPL PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,control_panel>")
+target_link_libraries(KIV_CPL PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,control_panel>" platform_display)
 set_target_properties(KIV_CPL PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cpl_applet)

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/display/DisplaySession.h"
 #include "platform/shell/ProcessImage.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Message.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
         std::cerr << "asio_host: " << error << "\n";
         return 1;
     }
+    // The extension's panel is a dialog of this process: it is shown like any program's window.
+    win::display::DisplaySession display("asio_host");
     win::SetProcessImagePath(host);
     std::cout << "host: " << host << "\n";
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/DisplaySession.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/ControlPanel.h"
 #include "platform/ui/Resources.h"
@@ -254,6 +255,9 @@ int main(int argc, char** argv)
             std::printf("no applets registered\n");
         }
     }
+    // What an applet shows (a message box when its program cannot start) is a window of this
+    // process.
+    win::display::DisplaySession display("control_panel_host");
     long next = 0;
     bool allLoaded = true;
     for (const std::string& file : options.files)

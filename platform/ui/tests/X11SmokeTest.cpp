@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "platform/display/Presenter.h"
+#include "platform/testing/Xvfb.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
@@ -26,66 +23,7 @@ namespace win
 namespace
 {
 
-class XvfbServer
-{
-public:
-    XvfbServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-        {
-            return;
-        }
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // -displayfd lets the server pick a free display and say which once it is ready.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_pid < 0)
-        {
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd entry{fds[0], POLLIN, 0};
-        while (poll(&entry, 1, 5000) > 0)
-        {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-            {
-                break;
-            }
-            number.push_back(c);
-        }
-        close(fds[0]);
-        if (!number.empty())
-        {
-            m_name = ":" + number;
-        }
-    }
-    ~XvfbServer()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+using testing::XvfbServer;
 
 // The top-level X windows of the given size.
 int CountWindowsOfSize(Display* display, int width, int height, ::Window* found)

@@ -1,0 +1,61 @@
+#include "platform/testing/Xvfb.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace win::testing
+{
+
+XvfbServer::XvfbServer(const std::string& screen)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return;
+    }
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        // -displayfd lets the server pick a free display and say which once it is ready.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (m_pid < 0)
+    {
+        close(fds[0]);
+        return;
+    }
+    std::string number;
+    pollfd entry{fds[0], POLLIN, 0};
+    while (poll(&entry, 1, 5000) > 0)
+    {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+        {
+            break;
+        }
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (!number.empty())
+    {
+        m_name = ":" + number;
+    }
+}
+
+XvfbServer::~XvfbServer()
+{
+    if (m_pid > 0)
+    {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+} // namespace win::testing
