@@ -42,8 +42,9 @@ public:
     std::optional<Message> Call(Message request, std::string* why = nullptr,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // An id for a request whose reply the caller wants to meet before it arrives (a device
-    // request that may complete later under the same id).
-    std::uint32_t NextId() { return m_nextId++; }
+    // request that may complete later under the same id). Unique in the process, across
+    // connections too, so a request of a link that ended never meets one of the next link.
+    std::uint32_t NextId() { return s_nextId++; }
     // Sends a message that has no reply; false when simhw is gone.
     bool Post(const Message& message);
 
@@ -59,7 +60,7 @@ private:
 
     int m_fd;
     std::atomic<bool> m_connected{true};
-    std::atomic<std::uint32_t> m_nextId{1};
+    static inline std::atomic<std::uint32_t> s_nextId{1};
     std::thread m_reader;
     std::mutex m_sendMutex;
 
