@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -182,6 +183,26 @@ void Report(benchmark::State& state)
     }
 }
 
+// KIV_CPL on the installed world, refreshed once per iteration; before() runs once first.
+void RefreshRepeatedly(benchmark::State& state, const std::function<void(CKIV_CPLView&)>& before)
+{
+    {
+        Panel panel;
+        CKIV_CPLView* view = panel.View();
+        if (view == nullptr)
+        {
+            state.SkipWithError("KIV_CPL did not start");
+            return;
+        }
+        before(*view);
+        for (auto _ : state)
+        {
+            view->RefreshAllPages();
+        }
+    }
+    Report(state);
+}
+
 void BM_FullRefreshInProcess(benchmark::State& state)
 {
     Folders();
@@ -193,24 +214,14 @@ void BM_FullRefreshInProcess(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    {
-        Panel panel;
-        CKIV_CPLView* view = panel.View();
-        if (view == nullptr)
-        {
-            state.SkipWithError("KIV_CPL did not start");
-            return;
-        }
-        sim::FireWireDriver& driver = *world->FireWire();
-        driver.ClearRequests();
-        view->RefreshAllPages();
-        g_requestsPerRefresh = driver.Requests().size();
-        for (auto _ : state)
-        {
-            view->RefreshAllPages();
-        }
-    }
-    Report(state);
+    RefreshRepeatedly(state,
+                      [&](CKIV_CPLView& view)
+                      {
+                          sim::FireWireDriver& driver = *world->FireWire();
+                          driver.ClearRequests();
+                          view.RefreshAllPages();
+                          g_requestsPerRefresh = driver.Requests().size();
+                      });
 }
 
 void BM_FullRefreshThroughSimhw(benchmark::State& state)
@@ -229,20 +240,7 @@ void BM_FullRefreshThroughSimhw(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    {
-        Panel panel;
-        CKIV_CPLView* view = panel.View();
-        if (view == nullptr)
-        {
-            state.SkipWithError("KIV_CPL did not start");
-            return;
-        }
-        for (auto _ : state)
-        {
-            view->RefreshAllPages();
-        }
-    }
-    Report(state);
+    RefreshRepeatedly(state, [](CKIV_CPLView&) {});
 }
 
 // The floor of a request through simhw on this machine: one frame's worth of bytes to another

@@ -436,6 +436,12 @@ void SimHwServer::ReadFrom(Client& client)
                 return;
             }
         }
+        if (static_cast<std::size_t>(n) < sizeof buffer)
+        {
+            // A short read took all there was; the next poll tells when there is more, and
+            // asking again now would only cost a call that finds nothing.
+            return;
+        }
     }
 }
 
