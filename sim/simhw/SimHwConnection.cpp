@@ -13,6 +13,14 @@
 namespace sim::simhw
 {
 
+namespace
+{
+
+// The longest a receive waits before the reader looks at the time again.
+constexpr std::chrono::milliseconds RECEIVE_WAIT{1000};
+
+} // namespace
+
 std::shared_ptr<SimHwConnection> SimHwConnection::Connect(const std::string& socketPath, std::string& error)
 {
     int fd = ConnectSocket(socketPath, error);
@@ -25,7 +33,11 @@ std::shared_ptr<SimHwConnection> SimHwConnection::Connect(const std::string& soc
     return connection;
 }
 
-SimHwConnection::SimHwConnection(int fd) : m_fd(fd) {}
+SimHwConnection::SimHwConnection(int fd) : m_fd(fd)
+{
+    const timeval wait{static_cast<time_t>(RECEIVE_WAIT.count() / 1000), 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
 
 SimHwConnection::~SimHwConnection()
 {
@@ -153,9 +165,12 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
     ssize_t n = 0;
     for (;;)
     {
-        if (deadline)
+        // A call far from its time-out waits in recv alone, which the socket's receive time-out
+        // bounds; asking poll first would cost a second system call on every reply.
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline && *deadline - now < RECEIVE_WAIT)
         {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
             pollfd ready{m_fd, POLLIN, 0};
             const int polled = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
             if (polled < 0 && errno == EINTR)
@@ -168,7 +183,7 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
             }
         }
         n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         {
             continue;
         }
