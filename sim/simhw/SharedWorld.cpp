@@ -52,10 +52,11 @@ public:
         {
             m_watcher.join();
         }
-        if (m_devices)
+        if (!m_devices)
         {
-            m_devices->Uninstall();
+            return; // never installed
         }
+        m_devices->Uninstall();
         win::SetMidiBackend(nullptr);
         win::SetIrdaBackend(nullptr);
         if (m_mixer)
