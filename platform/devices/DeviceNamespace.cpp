@@ -109,6 +109,7 @@ std::string DeviceNamespace::AddInterface(const GUID& interfaceClass, const std:
             list.erase(same);
         }
         list.push_back(entry);
+        ++m_state->interfaceChanges;
     }
     if (displaced && displaced->present.exchange(false))
     {
@@ -128,6 +129,7 @@ void DeviceNamespace::RemoveInterface(const std::string& devicePath)
     {
         return;
     }
+    ++m_state->interfaceChanges;
     DisconnectOpens(*entry);
     BroadcastInterfaceChange(entry->interfaceClass, entry->path, DBT_DEVICEREMOVECOMPLETE);
 }
@@ -146,8 +148,14 @@ std::vector<std::string> DeviceNamespace::InterfacePaths(const GUID& interfaceCl
     return paths;
 }
 
+std::uint64_t DeviceNamespace::InterfaceChanges() const
+{
+    return m_state->interfaceChanges.load();
+}
+
 void DeviceNamespace::Clear()
 {
+    ++m_state->interfaceChanges;
     std::map<std::string, std::shared_ptr<DeviceDriver>> controlDevices;
     std::vector<std::shared_ptr<InterfaceEntry>> interfaces;
     {

@@ -4,6 +4,7 @@
 // their device interfaces by class GUID; CreateFile and the SetupAPI-shaped enumeration find
 // them here. Adding or removing an interface notifies the windows registered for its class.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
 
     // Device paths of the present interfaces of a class, in the order they were added.
     std::vector<std::string> InterfacePaths(const GUID& interfaceClass) const;
+    // Goes up with every arrival and removal, so a watcher lists the paths only after a change.
+    std::uint64_t InterfaceChanges() const;
 
     // Forgets every device, interface and notification registration (between tests).
     void Clear();

@@ -51,6 +51,7 @@ struct DeviceNamespace::State
     std::map<std::string, DWORD> devInsts;
     DWORD nextDevInst = 1;
     DWORD unnamedInstances = 0;
+    std::atomic<std::uint64_t> interfaceChanges{0};
     // Keyed by the HDEVNOTIFY value.
     std::map<DWORD, NotificationRegistration> registrations;
 };

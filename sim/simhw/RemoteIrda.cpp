@@ -8,21 +8,24 @@ namespace sim::simhw
 class RemoteIrda::Connection final : public win::IrdaConnection
 {
 public:
-    Connection(std::shared_ptr<RemoteIrda> owner, std::uint32_t handle)
-        : m_owner(std::move(owner)), m_handle(handle)
+    Connection(std::shared_ptr<RemoteIrda> owner, std::shared_ptr<SimHwConnection> link, std::uint32_t handle)
+        : m_owner(std::move(owner)), m_link(std::move(link)), m_handle(handle)
     {
     }
     ~Connection() override
     {
         {
             std::lock_guard lock(m_owner->m_mutex);
-            m_owner->m_events.erase(m_handle);
-            m_owner->m_sent.erase(m_handle);
+            if (m_owner->m_connection == m_link)
+            {
+                m_owner->m_events.erase(m_handle);
+                m_owner->m_sent.erase(m_handle);
+            }
         }
         Message close;
         close.type = MsgType::IrdaClose;
         close.handle = m_handle;
-        m_owner->m_connection->Post(close);
+        m_link->Post(close);
     }
 
     void Transmit(std::vector<win::BYTE> bytes, std::function<void()> sent) override
@@ -32,24 +35,44 @@ public:
         transmit.handle = m_handle;
         {
             std::lock_guard lock(m_owner->m_mutex);
+            if (m_owner->m_connection != m_link)
+            {
+                return; // the link ended with simhw
+            }
             transmit.count = m_owner->m_nextSeq++;
             m_owner->m_sent[m_handle][transmit.count] = std::move(sent);
         }
         transmit.data = std::move(bytes);
-        m_owner->m_connection->Post(transmit);
+        m_link->Post(transmit);
     }
 
 private:
     std::shared_ptr<RemoteIrda> m_owner;
+    std::shared_ptr<SimHwConnection> m_link;
     std::uint32_t m_handle;
 };
+
+std::shared_ptr<SimHwConnection> RemoteIrda::Link()
+{
+    std::lock_guard lock(m_mutex);
+    return m_connection;
+}
+
+void RemoteIrda::Attach(std::shared_ptr<SimHwConnection> connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_connection = std::move(connection);
+    m_events.clear();
+    m_sent.clear();
+}
 
 std::vector<win::IrdaDeviceEntry> RemoteIrda::Discover()
 {
     Message request;
     request.type = MsgType::IrdaDiscover;
     std::vector<win::IrdaDeviceEntry> entries;
-    std::optional<Message> reply = m_connection->Call(request);
+    std::shared_ptr<SimHwConnection> link = Link();
+    std::optional<Message> reply = link ? link->Call(request) : std::nullopt;
     if (!reply)
     {
         return entries;
@@ -72,7 +95,8 @@ int RemoteIrda::QueryIas(win::DWORD deviceId, const std::string& className, cons
     request.code = deviceId;
     request.text = className.substr(0, MAX_TEXT);
     request.text2 = attribute.substr(0, MAX_TEXT);
-    std::optional<Message> reply = m_connection->Call(request);
+    std::shared_ptr<SimHwConnection> link = Link();
+    std::optional<Message> reply = link ? link->Call(request) : std::nullopt;
     if (!reply)
     {
         return win::WSAENETDOWN;
@@ -100,7 +124,8 @@ int RemoteIrda::Connect(win::DWORD deviceId, const std::string& service, bool ni
     request.text = service.substr(0, MAX_TEXT);
     // simhw answers before it passes on anything the device sent on connecting, and the
     // reader thread hands the reply over before it reads on, so no byte beats the handle.
-    std::optional<Message> reply = m_connection->Call(request);
+    std::shared_ptr<SimHwConnection> link = Link();
+    std::optional<Message> reply = link ? link->Call(request) : std::nullopt;
     if (!reply)
     {
         return win::WSAENETDOWN;
@@ -111,9 +136,12 @@ int RemoteIrda::Connect(win::DWORD deviceId, const std::string& service, bool ni
     }
     {
         std::lock_guard lock(m_mutex);
-        m_events[reply->handle] = std::move(events);
+        if (m_connection == link)
+        {
+            m_events[reply->handle] = std::move(events);
+        }
     }
-    connection = std::make_shared<Connection>(shared_from_this(), reply->handle);
+    connection = std::make_shared<Connection>(shared_from_this(), link, reply->handle);
     return 0;
 }
 
@@ -161,12 +189,14 @@ bool RemoteIrda::OnNotice(const Message& notice)
     return true;
 }
 
-void RemoteIrda::OnDisconnected()
+void RemoteIrda::Detach()
 {
     std::map<std::uint32_t, win::IrdaEvents> events;
     {
         std::lock_guard lock(m_mutex);
-        events = m_events;
+        m_connection = nullptr;
+        events.swap(m_events);
+        m_sent.clear();
     }
     for (auto& [handle, entry] : events)
     {

@@ -4,6 +4,10 @@
 // port one process holds is refused to every other (MMSYSERR_ALLOCATED), as on one machine.
 // Bytes to an output travel to simhw, which plays them onto its wire with the wire's timing and
 // reports when the last of them went out; bytes from the converter come back as they arrive.
+//
+// While simhw is away the ports are gone, as unplugged MIDI interfaces are: none is listed,
+// and bytes given to a port opened before never go out. Ports opened before stay dead when
+// simhw is back; the ones it lists then can be opened anew.
 
 #include <map>
 #include <memory>
@@ -20,6 +24,11 @@ class RemoteMidi final : public win::MidiBackend, public std::enable_shared_from
 {
 public:
     RemoteMidi(std::shared_ptr<SimHwConnection> connection, const WorldInfo& info);
+
+    // simhw went away: no port is listed, and the open ones are dead.
+    void Detach();
+    // simhw is back on a new link, with the ports it lists.
+    void Attach(std::shared_ptr<SimHwConnection> connection, const WorldInfo& info);
 
     win::UINT InputCount() const override;
     win::UINT OutputCount() const override;
@@ -38,11 +47,14 @@ public:
     class Output;
 
 private:
+    std::shared_ptr<SimHwConnection> Link() const;
+
+    mutable std::mutex m_mutex;
+    // The link of the moment (null while simhw is away) and its ports; the maps below hold only
+    // the opens made on it.
     std::shared_ptr<SimHwConnection> m_connection;
     std::vector<win::MidiPortInfo> m_inputs;
     std::vector<win::MidiPortInfo> m_outputs;
-
-    std::mutex m_mutex;
     std::map<std::uint32_t, std::function<void(win::BYTE)>> m_receivers;
     // Per output handle: sequence number -> what runs once those bytes went out.
     std::map<std::uint32_t, std::map<std::uint32_t, std::function<void()>>> m_sent;

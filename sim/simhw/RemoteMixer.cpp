@@ -125,7 +125,18 @@ std::optional<Message> RemoteMixer::Call(MixerOp op, UINT device, DWORD query, s
     request.size = query;
     request.data = std::move(record);
     request.data2 = std::move(array);
-    return m_connection->Call(request);
+    std::shared_ptr<SimHwConnection> link;
+    {
+        std::lock_guard lock(m_mutex);
+        link = m_connection;
+    }
+    return link ? link->Call(request) : std::nullopt;
+}
+
+void RemoteMixer::SetLink(std::shared_ptr<SimHwConnection> connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_connection = std::move(connection);
 }
 
 UINT RemoteMixer::DeviceCount()
@@ -250,6 +261,7 @@ MMRESULT RemoteMixer::SetControlDetails(UINT device, const MIXERCONTROLDETAILS& 
 
 void RegisterRemoteMixerLibraries(const WorldInfo& info)
 {
+    UnregisterRemoteMixerLibraries();
     if (info.makerLibrary.present)
     {
         RegisterLibrary(MAKER_MIXER_LIBRARY, Entries<0>(MixerLibraryKind::Maker, info.makerLibrary));

@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "platform/irda/IrdaBackend.h"
 #include "platform/midi/MidiBackend.h"
@@ -21,24 +26,37 @@ namespace sim::simhw
 namespace
 {
 
+// The pauses between tries to reach simhw again: short at first, since a restarted simhw is
+// usually back within a moment, then doubling up to a second, so a program left waiting for
+// long costs nothing and still finds simhw within a second of its start.
+constexpr std::chrono::milliseconds FIRST_RETRY{50};
+constexpr std::chrono::milliseconds LONGEST_RETRY{1000};
+
+constexpr char WENT_AWAY_MESSAGE[] = "simhw went away; waiting for it to come back";
+constexpr char BACK_MESSAGE[] = "simhw is back";
+
 class SharedWorldLink final : public World::ServedLink
 {
 public:
-    explicit SharedWorldLink(std::shared_ptr<SimHwConnection> connection)
-        : m_connection(std::move(connection))
-    {
-    }
+    explicit SharedWorldLink(std::string socketPath) : m_socketPath(std::move(socketPath)) {}
 
     ~SharedWorldLink() override
     {
         {
             std::lock_guard lock(m_mutex);
-            m_installed = false;
+            m_stopping = true;
+            m_attached = false;
         }
-        if (m_devices)
+        m_wake.notify_all();
+        if (m_watcher.joinable())
         {
-            m_devices->Uninstall();
+            m_watcher.join();
         }
+        if (!m_devices)
+        {
+            return; // never installed
+        }
+        m_devices->Uninstall();
         win::SetMidiBackend(nullptr);
         win::SetIrdaBackend(nullptr);
         if (m_mixer)
@@ -46,97 +64,211 @@ public:
             win::SetMixerBackend(nullptr);
         }
         UnregisterRemoteMixerLibraries();
-        m_connection->Close();
+        if (m_connection)
+        {
+            m_connection->Close();
+        }
     }
 
-    void Install(const WorldInfo& info)
+    // The first link: the backends are installed with what simhw describes. False, with the
+    // reason, when simhw cannot be reached or does not answer; nothing is installed then.
+    bool Start(std::string& error)
     {
-        auto devices = std::make_shared<RemoteDevices>(m_connection);
-        auto midi = std::make_shared<RemoteMidi>(m_connection, info);
-        auto irda = std::make_shared<RemoteIrda>(m_connection);
+        std::optional<WorldInfo> info;
+        std::shared_ptr<SimHwConnection> connection = Connect(info, error);
+        if (!connection)
         {
-            std::lock_guard lock(m_mutex);
-            m_devices = devices;
-            m_midi = midi;
-            m_irda = irda;
+            return false;
         }
-        devices->Install(info);
-        win::SetMidiBackend(midi);
-        win::SetIrdaBackend(irda);
-        if (info.hasMixer)
+        m_devices = std::make_shared<RemoteDevices>();
+        m_midi = std::make_shared<RemoteMidi>(connection, *info);
+        m_irda = std::make_shared<RemoteIrda>(connection);
+        m_devices->Install(connection, *info);
+        win::SetMidiBackend(m_midi);
+        win::SetIrdaBackend(m_irda);
+        if (info->hasMixer)
         {
-            m_mixer = std::make_shared<RemoteMixer>(m_connection);
+            m_mixer = std::make_shared<RemoteMixer>(connection);
             win::SetMixerBackend(m_mixer);
         }
-        RegisterRemoteMixerLibraries(info);
-        std::vector<Message> early;
+        RegisterRemoteMixerLibraries(*info);
+        DeliverEarlyNotices();
+        m_watcher = std::thread([this] { Watch(); });
+        return true;
+    }
+
+private:
+    // A new link to simhw with its world's description; null with the reason when there is
+    // none. Its notices wait for the backends until DeliverEarlyNotices.
+    std::shared_ptr<SimHwConnection> Connect(std::optional<WorldInfo>& info, std::string& error)
+    {
+        std::shared_ptr<SimHwConnection> connection = SimHwConnection::Connect(m_socketPath, error);
+        if (!connection)
+        {
+            return nullptr;
+        }
         {
             std::lock_guard lock(m_mutex);
-            m_installed = true;
-            early.swap(m_early);
+            m_connection = connection;
+            m_attached = false;
+            m_lost = false;
         }
-        for (const Message& notice : early)
+        SimHwConnection* raw = connection.get();
+        connection->SetNoticeHandler([this, raw](const Message& notice) { Dispatch(raw, notice); });
+        connection->SetDisconnectHandler([this, raw] { Lost(raw); });
+
+        Message hello;
+        hello.type = MsgType::Hello;
+        hello.code = PROTOCOL_VERSION;
+        hello.status = static_cast<std::uint32_t>(::getpid());
+        hello.text = program_invocation_short_name;
+        std::string why;
+        std::optional<Message> reply = connection->Call(hello, &why);
+        info = reply ? DecodeWorldInfo(reply->data) : std::nullopt;
+        if (!info)
         {
-            Dispatch(notice);
+            error = "simhw did not describe its world: " + (why.empty() ? std::string("malformed answer") : why);
+            {
+                std::lock_guard lock(m_mutex);
+                m_connection = nullptr;
+                m_lost = false;
+                m_early.clear();
+            }
+            connection->Close();
+            return nullptr;
+        }
+        return connection;
+    }
+
+    // Notices of the current link told before the backends stood on it (an interface that
+    // arrived just after hello's answer), then every later one in its turn.
+    void DeliverEarlyNotices()
+    {
+        for (;;)
+        {
+            std::vector<Message> early;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_early.empty())
+                {
+                    m_attached = true;
+                    return;
+                }
+                early.swap(m_early);
+            }
+            for (const Message& notice : early)
+            {
+                Deliver(notice);
+            }
         }
     }
 
-    // Runs on the connection's reader thread.
-    void Dispatch(const Message& notice)
+    // Runs on the link's reader thread.
+    void Dispatch(const SimHwConnection* from, const Message& notice)
     {
-        std::shared_ptr<RemoteDevices> devices;
-        std::shared_ptr<RemoteMidi> midi;
-        std::shared_ptr<RemoteIrda> irda;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_installed)
+            if (from != m_connection.get())
             {
-                // Told before the backends stand (an interface that arrived just after hello's
-                // answer): kept for them.
+                return; // a link that ended already
+            }
+            if (!m_attached)
+            {
                 if (m_early.size() < 1024)
                 {
                     m_early.push_back(notice);
                 }
                 return;
             }
-            devices = m_devices;
-            midi = m_midi;
-            irda = m_irda;
         }
-        if (!devices->OnNotice(notice) && !midi->OnNotice(notice))
-        {
-            irda->OnNotice(notice);
-        }
+        Deliver(notice);
     }
 
-    void Disconnected()
+    void Deliver(const Message& notice)
     {
-        std::shared_ptr<RemoteDevices> devices;
-        std::shared_ptr<RemoteIrda> irda;
+        if (!m_devices->OnNotice(notice) && !m_midi->OnNotice(notice))
         {
-            std::lock_guard lock(m_mutex);
-            devices = m_devices;
-            irda = m_irda;
-        }
-        if (devices)
-        {
-            devices->OnDisconnected();
-        }
-        if (irda)
-        {
-            irda->OnDisconnected();
+            m_irda->OnNotice(notice);
         }
     }
 
-private:
-    std::shared_ptr<SimHwConnection> m_connection;
-    std::mutex m_mutex;
-    bool m_installed = false;
-    std::vector<Message> m_early;
+    void Lost(const SimHwConnection* from)
+    {
+        std::lock_guard lock(m_mutex);
+        if (from == m_connection.get())
+        {
+            m_lost = true;
+            m_wake.notify_all();
+        }
+    }
+
+    // The watcher: when the link ends, the devices leave as simhw's hardware would, and simhw
+    // is looked for again until it is back or the program ends.
+    void Watch()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [&] { return m_stopping || m_lost; });
+            if (m_stopping)
+            {
+                return;
+            }
+            m_lost = false;
+            m_attached = false;
+            m_early.clear();
+            lock.unlock();
+            std::cerr << WENT_AWAY_MESSAGE << "\n";
+            m_devices->Detach();
+            m_midi->Detach();
+            m_irda->Detach();
+            if (m_mixer)
+            {
+                m_mixer->SetLink(nullptr);
+            }
+            std::shared_ptr<SimHwConnection> connection;
+            std::optional<WorldInfo> info;
+            for (std::chrono::milliseconds pause = FIRST_RETRY; !connection;
+                 pause = std::min(pause * 2, LONGEST_RETRY))
+            {
+                lock.lock();
+                if (m_wake.wait_for(lock, pause, [&] { return m_stopping; }))
+                {
+                    return;
+                }
+                lock.unlock();
+                std::string error;
+                connection = Connect(info, error);
+            }
+            m_devices->Attach(connection, *info);
+            m_midi->Attach(connection, *info);
+            m_irda->Attach(connection);
+            if (m_mixer)
+            {
+                m_mixer->SetLink(connection);
+            }
+            RegisterRemoteMixerLibraries(*info);
+            DeliverEarlyNotices();
+            std::cerr << BACK_MESSAGE << "\n";
+            lock.lock();
+        }
+    }
+
+    const std::string m_socketPath;
     std::shared_ptr<RemoteDevices> m_devices;
     std::shared_ptr<RemoteMidi> m_midi;
     std::shared_ptr<RemoteIrda> m_irda;
     std::shared_ptr<RemoteMixer> m_mixer;
+    std::thread m_watcher;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // The link of the moment; a notice or an end of any other is ignored.
+    std::shared_ptr<SimHwConnection> m_connection;
+    bool m_attached = false;
+    bool m_lost = false;
+    bool m_stopping = false;
+    std::vector<Message> m_early;
 };
 
 } // namespace
@@ -148,30 +280,11 @@ std::unique_ptr<World::ServedLink> ConnectSharedWorld(std::string& error)
 
 std::unique_ptr<World::ServedLink> ConnectSharedWorld(const std::string& socketPath, std::string& error)
 {
-    std::shared_ptr<SimHwConnection> connection = SimHwConnection::Connect(socketPath, error);
-    if (!connection)
+    auto link = std::make_unique<SharedWorldLink>(socketPath);
+    if (!link->Start(error))
     {
         return nullptr;
     }
-    auto link = std::make_unique<SharedWorldLink>(connection);
-    SharedWorldLink* raw = link.get();
-    connection->SetNoticeHandler([raw](const Message& notice) { raw->Dispatch(notice); });
-    connection->SetDisconnectHandler([raw] { raw->Disconnected(); });
-
-    Message hello;
-    hello.type = MsgType::Hello;
-    hello.code = PROTOCOL_VERSION;
-    hello.status = static_cast<std::uint32_t>(::getpid());
-    hello.text = program_invocation_short_name;
-    std::string why;
-    std::optional<Message> reply = connection->Call(hello, &why);
-    std::optional<WorldInfo> info = reply ? DecodeWorldInfo(reply->data) : std::nullopt;
-    if (!info)
-    {
-        error = "simhw did not describe its world: " + (why.empty() ? std::string("malformed answer") : why);
-        return nullptr;
-    }
-    link->Install(*info);
     return link;
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 
-// A client's link to simhw: one socket, one reader thread. Calls send a request and wait for
-// its reply (on the real clock: the other side is another process); notices from simhw go to
-// the handler, which runs on the reader thread with no lock of the connection held and must
+// A client's link to simhw: one socket and a thread of its own. Calls send a request and wait
+// for its reply (on the real clock: the other side is another process); notices from simhw go
+// to the handler, which runs on the link's thread with no lock of the connection held and must
 // not block. When simhw goes away every waiting and later call fails at once.
+//
+// A caller reads its reply off the socket itself: a reply handed over by another thread costs
+// a wake-up of that thread and then of the caller, which more than doubled the time of a
+// request. Whoever holds the reading role reads; it hands replies to their callers and queues
+// notices for the link's thread, which reads only while no call waits. A call returns once the
+// notices simhw sent before its reply have been handled, as if one thread had read them all.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,8 +49,9 @@ public:
     std::optional<Message> Call(Message request, std::string* why = nullptr,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // An id for a request whose reply the caller wants to meet before it arrives (a device
-    // request that may complete later under the same id).
-    std::uint32_t NextId() { return m_nextId++; }
+    // request that may complete later under the same id). Unique in the process, across
+    // connections too, so a request of a link that ended never meets one of the next link.
+    std::uint32_t NextId() { return s_nextId++; }
     // Sends a message that has no reply; false when simhw is gone.
     bool Post(const Message& message);
 
@@ -56,22 +64,43 @@ public:
 private:
     explicit SimHwConnection(int fd);
     void ReadLoop();
+    // With the reading role: reads what arrives until deadline (none: no limit), hands replies
+    // to their callers and queues notices. False when nothing came in time; the link's end
+    // shows in m_connected.
+    bool ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline);
+    void Ended();
 
     int m_fd;
     std::atomic<bool> m_connected{true};
-    std::atomic<std::uint32_t> m_nextId{1};
+    static inline std::atomic<std::uint32_t> s_nextId{1};
     std::thread m_reader;
     std::mutex m_sendMutex;
+    // Bytes read but not yet a whole frame; only the holder of the reading role touches them.
+    std::string m_in;
 
     std::mutex m_mutex;
+    // Callers waiting for the reading role or for a reply another thread read for them.
     std::condition_variable m_changed;
+    // The link's thread: notices to handle, or the reading role to take once no call waits.
+    std::condition_variable m_backgroundWake;
+    // Callers waiting for the notices before their reply to be handled.
+    std::condition_variable m_handled;
     struct Waiter
     {
         bool done = false;
         std::optional<Message> reply;
         std::string why;
+        // Notices queued before the reply came.
+        std::uint64_t noticesBefore = 0;
     };
     std::map<std::uint32_t, Waiter*> m_waiters;
+    bool m_reading = false;
+    int m_calls = 0;
+    int m_callersWaiting = 0;
+    std::deque<Message> m_notices;
+    std::uint64_t m_noticesQueued = 0;
+    std::uint64_t m_noticesHandled = 0;
+    bool m_readerEnded = false;
     NoticeHandler m_handler;
     std::function<void()> m_disconnected;
 };

@@ -198,6 +198,7 @@ bool SimHwServer::Listen(const std::string& socketPath, std::string& error)
         return false;
     }
     m_socketPath = socketPath;
+    m_interfaceChanges = win::DeviceNamespace::Instance().InterfaceChanges();
     m_interfaces = PresentInterfaces();
     return true;
 }
@@ -434,6 +435,12 @@ void SimHwServer::ReadFrom(Client& client)
             {
                 return;
             }
+        }
+        if (static_cast<std::size_t>(n) < sizeof buffer)
+        {
+            // A short read took all there was; the next poll tells when there is more, and
+            // asking again now would only cost a call that finds nothing.
+            return;
         }
     }
 }
@@ -685,6 +692,14 @@ std::vector<WireInterface> SimHwServer::PresentInterfaces() const
 
 void SimHwServer::CheckInterfaces()
 {
+    // Listing and comparing every path on each turn of the loop cost more than the request the
+    // turn served; the namespace says when there is anything to compare.
+    const std::uint64_t changeCount = win::DeviceNamespace::Instance().InterfaceChanges();
+    if (changeCount == m_interfaceChanges)
+    {
+        return;
+    }
+    m_interfaceChanges = changeCount;
     std::vector<WireInterface> now = PresentInterfaces();
     auto contains = [](const std::vector<WireInterface>& list, const std::string& path)
     { return std::any_of(list.begin(), list.end(), [&](const WireInterface& e) { return e.path == path; }); };

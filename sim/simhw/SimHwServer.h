@@ -98,6 +98,7 @@ private:
     std::uint32_t m_nextClientId = 1;
     std::vector<std::unique_ptr<PendingIo>> m_pending;
     std::vector<WireInterface> m_interfaces;
+    std::uint64_t m_interfaceChanges = 0;
 
     // Filled by simulator callbacks and Post; emptied by the loop.
     mutable std::mutex m_queueMutex;

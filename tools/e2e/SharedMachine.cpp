@@ -44,10 +44,8 @@ void SharedMachine::SetUp()
     ::setenv("PLATFORM_RUNTIME_DIR", (m_folder + "/run").c_str(), 1);
     ::setenv("PLATFORM_STATE_DIR", (m_folder + "/state").c_str(), 1);
 
-    m_simhw = std::make_unique<RunningProgram>(
-        m_folder, "simhw", std::vector<std::string>{SIMHW_PROGRAM, "start", "--foreground"},
-        ProgramEnvironment());
-    ASSERT_TRUE(m_simhw->WaitForOutput("serving the default world")) << m_simhw->Errors();
+    StartSimhw();
+    ASSERT_TRUE(m_simhw != nullptr);
 
     std::unique_ptr<win::DesktopBackend> desktop = win::CreateSharedDesktop();
     ASSERT_NE(nullptr, desktop);
@@ -71,6 +69,25 @@ void SharedMachine::TearDown()
         m_simhw.reset();
     }
     EndAdoptedProcesses({});
+}
+
+void SharedMachine::StartSimhw()
+{
+    m_simhw = std::make_unique<RunningProgram>(
+        m_folder, "simhw-" + std::to_string(++m_runs),
+        std::vector<std::string>{SIMHW_PROGRAM, "start", "--foreground"}, ProgramEnvironment());
+    if (!m_simhw->WaitForOutput("serving the default world"))
+    {
+        ADD_FAILURE() << "simhw did not start: " << m_simhw->Errors();
+        m_simhw.reset();
+    }
+}
+
+void SharedMachine::KillSimhw()
+{
+    ASSERT_NE(nullptr, m_simhw);
+    m_simhw->Kill();
+    m_simhw.reset();
 }
 
 std::map<std::string, std::string> SharedMachine::ProgramEnvironment() const

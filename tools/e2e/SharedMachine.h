@@ -45,6 +45,10 @@ protected:
     // asio_host as host, reading its commands from standard input.
     RunningProgram& StartAsioHost(const std::string& host);
 
+    // simhw killed as a crash kills it (its socket file stays behind), and started anew.
+    void KillSimhw();
+    void StartSimhw();
+
     std::string SimhwStatus();
     std::string SimhwLog();
     // The part of the status about the client of that program name ("" when not connected).

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "driver_client/KivDriverDefs.h"
+#include "platform/base/LastError.h"
+#include "platform/midi/SimMidiPorts.h"
 #include "sim/simhw/tests/ChildProcess.h"
 #include "sim/simhw/tests/SimHwTestSupport.h"
 
@@ -14,6 +19,16 @@ namespace
 
 using testing::ChildProcess;
 using testing::ServedWorld;
+
+std::size_t Count(const std::string& where, const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = where.find(text); at != std::string::npos; at = where.find(text, at + text.size()))
+    {
+        ++count;
+    }
+    return count;
+}
 
 ChildProcess Program(std::vector<std::string> steps)
 {
@@ -47,6 +62,53 @@ TEST(SharedWorldTest, ProgramsMeetInOneDriverAndOneSetOfPorts)
     served.Settle();
     ChildProcess after = Program({"midi-out-open", "0"});
     EXPECT_EQ(after.ReadLine(), "open 0") << "the port is free once its holder ended";
+}
+
+TEST(SharedWorldTest, AProgramLosesItsDevicesWithSimhwAndHasThemBackWhenSimhwIsBack)
+{
+    auto served = std::make_unique<ServedWorld>();
+    ChildProcess program = Program({"hold-driver", "midi-out-open", "0", "wait-gone", "driver-open",
+                                    "driver-request", "wait-back", "driver-events", "driver-request",
+                                    "midi-out-open", "0", "midi-out-close-first", "hold"});
+    ASSERT_EQ(program.ReadLine(), "held");
+    ASSERT_EQ(program.ReadLine(), "open 0");
+
+    // simhw goes away: the link drops under the program.
+    served.reset();
+    EXPECT_EQ(program.ReadLine(), "gone ports 0 interfaces 0");
+    EXPECT_EQ(program.ReadLine(), "driver-open " + std::to_string(win::ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(program.ReadLine(), "request " + std::to_string(win::ERROR_DEVICE_NOT_CONNECTED));
+
+    served = std::make_unique<ServedWorld>();
+    EXPECT_EQ(program.ReadLine(), "back ports 1 interfaces 1");
+    // The handle of before works again and first hears the devices arrive.
+    EXPECT_EQ(program.ReadLine(), "events " + std::to_string(EvtType_BusReset) + " " +
+                                      std::to_string(EvtType_DomainConfigurationChanged));
+    EXPECT_EQ(program.ReadLine(), "request 0");
+    // The port opened before is dead; it opens anew, and closing the dead one leaves the new
+    // one open in simhw, though both had the same handle there.
+    EXPECT_EQ(program.ReadLine(), "open 0");
+    EXPECT_EQ(program.ReadLine(), "closed 0");
+    served->Settle();
+    std::promise<bool> open;
+    served->Server().Post([&] { open.set_value(win::SimMidiPorts::Instance().IsOutputOpen(0)); });
+    EXPECT_TRUE(open.get_future().get());
+
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string& errors = program.Errors();
+    EXPECT_EQ(1u, Count(errors, "simhw went away; waiting for it to come back")) << errors;
+    EXPECT_EQ(1u, Count(errors, "simhw is back")) << errors;
+}
+
+TEST(SharedWorldTest, AProgramThatEndsWhileSimhwIsAwayEndsAtOnce)
+{
+    auto served = std::make_unique<ServedWorld>();
+    ChildProcess program = Program({"ports", "wait-gone"});
+    ASSERT_EQ(program.ReadLine(), "inputs 1 outputs 1");
+    served.reset();
+    EXPECT_EQ(program.ReadLine(), "gone ports 0 interfaces 0");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST(SharedWorldTest, WithoutSimhwTheProgramIsToldAndFindsNoDevices)
