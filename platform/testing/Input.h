@@ -32,6 +32,21 @@ void DoubleClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
 void RightClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
 // At the centre of a window's client area.
 void ClickWindow(HWND hwnd, unsigned modifiers = NoModifiers);
+// Mouse input at screen points, one event at a time, as a person presses, drags and releases:
+// to the capture window, else the window under the point, with the buttons held so far.
+enum class MouseButton
+{
+    Left,
+    Right,
+};
+void MouseDownAt(POINT screen, MouseButton button = MouseButton::Left);
+void MouseMoveTo(POINT screen);
+void MouseUpAt(POINT screen, MouseButton button = MouseButton::Left);
+// A move there, a press and a release, queued together.
+void ClickAt(POINT screen, MouseButton button = MouseButton::Left);
+// The centre of a rectangle.
+POINT CentreOf(const RECT& rect);
+
 // Key down and up for the focus window (the active window when nothing has the focus), with the
 // character a keyboard makes for it (Enter, Escape, Tab, Backspace, Space, letters, digits)
 // when neither Ctrl nor Alt is held.
