@@ -400,6 +400,37 @@ void MenuCommandChooser::Step(const MenuTrackingState& state)
     key(VK_RETURN);
 }
 
+MenuUser::MenuUser(std::vector<Step> steps) : m_steps(std::move(steps))
+{
+    SetMenuIdleHook([this](const MenuTrackingState& state) { Idle(state); });
+}
+
+MenuUser::~MenuUser() { SetMenuIdleHook(nullptr); }
+
+void MenuUser::Idle(const MenuTrackingState& state)
+{
+    if (m_next < m_steps.size())
+    {
+        if (m_steps[m_next](state))
+        {
+            ++m_next;
+        }
+        return;
+    }
+    ++m_leftOpen;
+    PressKey(VK_ESCAPE);
+}
+
+POINT MenuItemCentre(const MenuTrackingState& state, std::size_t level, UINT position)
+{
+    RECT r{};
+    if (level < state.levels.size())
+    {
+        GetMenuItemRect(state.owner, state.levels[level].menu, position, &r);
+    }
+    return CentreOf(r);
+}
+
 bool ChooseMenuCommand(HWND hwnd, UINT command)
 {
     HMENU bar = GetMenu(hwnd);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Message.h"
@@ -74,6 +75,32 @@ private:
     bool m_chosen = false;
     int m_steps = 0;
 };
+
+// A person at an open menu, with the mouse or the keyboard: each time the menu waits for input,
+// the next step looks at what it shows and acts (posts input with the helpers above), or answers
+// false to wait while time passes (a submenu opening under a resting pointer). Once the steps
+// are done, Escape closes whatever is still open, and Done() is false.
+class MenuUser
+{
+public:
+    using Step = std::function<bool(const MenuTrackingState&)>;
+    explicit MenuUser(std::vector<Step> steps);
+    ~MenuUser();
+    MenuUser(const MenuUser&) = delete;
+    MenuUser& operator=(const MenuUser&) = delete;
+    // Every step ran and nothing was left open.
+    bool Done() const { return m_next == m_steps.size() && m_leftOpen == 0; }
+
+private:
+    void Idle(const MenuTrackingState& state);
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    int m_leftOpen = 0;
+};
+
+// The centre of an item of an open popup (level of the state, by position), in screen
+// coordinates.
+POINT MenuItemCentre(const MenuTrackingState& state, std::size_t level, UINT position);
 
 // Chooses a command of the window's menu bar as a user would with the keyboard (F10, arrows,
 // Enter) and delivers the WM_COMMAND posted when the menu has closed. False when the menu bar has

@@ -99,50 +99,11 @@ TEST(Menu, ChooseMenuCommandWalksTheBar)
     EXPECT_EQ(Commands(frame), (std::vector<UINT>{300, 201}));
 }
 
-// A person at the open menu: each time the menu waits for input, the next step looks at what it
-// shows and acts (posts input), or answers false to wait while time passes (a submenu opening
-// under a resting pointer). Once the steps are done, Escape closes whatever is still open.
-class MenuUser
-{
-public:
-    using Step = std::function<bool(const MenuTrackingState&)>;
-    explicit MenuUser(std::vector<Step> steps) : m_steps(std::move(steps))
-    {
-        SetMenuIdleHook([this](const MenuTrackingState& state) { Idle(state); });
-    }
-    ~MenuUser() { SetMenuIdleHook(nullptr); }
-    MenuUser(const MenuUser&) = delete;
-    MenuUser& operator=(const MenuUser&) = delete;
-    bool Done() const { return m_next == m_steps.size() && m_leftOpen == 0; }
-
-private:
-    void Idle(const MenuTrackingState& state)
-    {
-        if (m_next < m_steps.size())
-        {
-            if (m_steps[m_next](state))
-            {
-                ++m_next;
-            }
-            return;
-        }
-        ++m_leftOpen;
-        testing::PressKey(VK_ESCAPE);
-    }
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    int m_leftOpen = 0;
-};
-
 RECT ItemRect(HWND hwnd, HMENU menu, UINT position)
 {
     RECT r{};
     EXPECT_TRUE(GetMenuItemRect(hwnd, menu, position, &r));
     return r;
-}
-POINT ItemCentre(const MenuTrackingState& state, std::size_t level, UINT position)
-{
-    return testing::CentreOf(ItemRect(nullptr, state.levels[level].menu, position));
 }
 
 // A pixel of a window, at a screen point.
@@ -204,7 +165,7 @@ TEST(MenuMouse, PressOnTheBarDragIntoASubmenuAndReleaseChooses)
     RECT dropDown{};
     RECT rateItem{};
     HWND popups[2] = {};
-    MenuUser user({
+    testing::MenuUser user({
         [&](const MenuTrackingState& s)
         {
             // The drop-down is a captionless top-level window right below its bar item, which is
@@ -236,13 +197,13 @@ TEST(MenuMouse, PressOnTheBarDragIntoASubmenuAndReleaseChooses)
             EXPECT_GE(sub.left, dropDown.right - 4);
             EXPECT_LE(sub.left, dropDown.right);
             EXPECT_EQ(ItemRect(nullptr, s.levels[2].menu, 0).top, rateItem.top);
-            testing::MouseMoveTo(ItemCentre(s, 2, 1));
+            testing::MouseMoveTo(testing::MenuItemCentre(s, 2, 1));
             return true;
         },
         [&](const MenuTrackingState& s)
         {
             EXPECT_EQ(s.levels[2].highlight, 1);
-            testing::MouseUpAt(ItemCentre(s, 2, 1));
+            testing::MouseUpAt(testing::MenuItemCentre(s, 2, 1));
             return true;
         },
     });
@@ -271,7 +232,7 @@ TEST(MenuMouse, AClickOpensTheBarItemAClickOnAnItemChoosesAClickOutsideCloses)
     {
         // Click "View", move along the bar to "Help": its drop-down follows at once; click
         // its item.
-        MenuUser user({
+        testing::MenuUser user({
             [&](const MenuTrackingState&)
             {
                 testing::MouseMoveTo(help);
@@ -281,7 +242,7 @@ TEST(MenuMouse, AClickOpensTheBarItemAClickOnAnItemChoosesAClickOutsideCloses)
             {
                 EXPECT_EQ(s.levels[0].highlight, 1);
                 EXPECT_EQ(s.levels.size(), 2u);
-                testing::ClickAt(ItemCentre(s, 1, 0));
+                testing::ClickAt(testing::MenuItemCentre(s, 1, 0));
                 return true;
             },
         });
@@ -290,16 +251,16 @@ TEST(MenuMouse, AClickOpensTheBarItemAClickOnAnItemChoosesAClickOutsideCloses)
     }
     {
         // A grey item takes no click; a click outside closes the menu and is not passed on.
-        MenuUser user({
+        testing::MenuUser user({
             [&](const MenuTrackingState& s)
             {
-                testing::ClickAt(ItemCentre(s, 1, 2)); // "Rate" opens at once
+                testing::ClickAt(testing::MenuItemCentre(s, 1, 2)); // "Rate" opens at once
                 return true;
             },
             [&](const MenuTrackingState& s)
             {
                 EXPECT_EQ(s.levels.size(), 3u);
-                testing::ClickAt(ItemCentre(s, 2, 2)); // "96 kHz", grey
+                testing::ClickAt(testing::MenuItemCentre(s, 2, 2)); // "96 kHz", grey
                 return true;
             },
             [&](const MenuTrackingState& s)
@@ -315,7 +276,7 @@ TEST(MenuMouse, AClickOpensTheBarItemAClickOnAnItemChoosesAClickOutsideCloses)
     }
     {
         // A click on the open bar item closes it again.
-        MenuUser user({[&](const MenuTrackingState&)
+        testing::MenuUser user({[&](const MenuTrackingState&)
                        {
                            testing::ClickAt(view);
                            return true;
@@ -349,7 +310,7 @@ TEST(MenuDrawing, ItemsMarksGreyAcceleratorsArrowAndHighlightArePainted)
         r.left += left;
         return r;
     };
-    MenuUser user({
+    testing::MenuUser user({
         [&](const MenuTrackingState& s)
         {
             HWND w = s.levels[0].window;
@@ -429,7 +390,7 @@ TEST(MenuPlacement, PopupsStayOnTheScreen)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.at.x * 10000 + c.at.y);
-        MenuUser user({[&](const MenuTrackingState& s)
+        testing::MenuUser user({[&](const MenuTrackingState& s)
                        {
                            RECT r;
                            GetWindowRect(s.levels[0].window, &r);
@@ -443,10 +404,10 @@ TEST(MenuPlacement, PopupsStayOnTheScreen)
         EXPECT_TRUE(user.Done());
     }
     // A submenu with no room on the right opens on the left of its parent.
-    MenuUser user({
+    testing::MenuUser user({
         [&](const MenuTrackingState& s)
         {
-            testing::ClickAt(ItemCentre(s, 0, 2));
+            testing::ClickAt(testing::MenuItemCentre(s, 0, 2));
             return true;
         },
         [&](const MenuTrackingState& s)
@@ -468,7 +429,7 @@ TEST(MenuPlacement, PopupsStayOnTheScreen)
     // A drop-down with no room below the bar opens above it.
     TestWindow low(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, sh - 60, 400, 300, menu);
     const RECT barItem = ItemRect(low.hwnd, menu, 0);
-    MenuUser above({[&](const MenuTrackingState& s)
+    testing::MenuUser above({[&](const MenuTrackingState& s)
                     {
                         RECT r;
                         GetWindowRect(s.levels[1].window, &r);
@@ -495,7 +456,7 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
             testing::PressKey(vk);
         }
     };
-    MenuUser user({
+    testing::MenuUser user({
         [&](const MenuTrackingState& s)
         {
             // Alt alone: the bar's first item is hot (raised), nothing open.
@@ -549,7 +510,7 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
     EXPECT_EQ(HighlightedCommands(frame), (std::vector<UINT>{100, 201, 300}));
 
     // F10 reaches the bar too; Alt again leaves it.
-    MenuUser leave({[&](const MenuTrackingState& s)
+    testing::MenuUser leave({[&](const MenuTrackingState& s)
                     {
                         EXPECT_EQ(s.levels.size(), 1u);
                         testing::PressKey(VK_MENU);
@@ -569,7 +530,7 @@ TEST(MenuMouse, TheRightButtonChoosesOnlyWithTpmRightButton)
     {
         SCOPED_TRACE(flags);
         const bool right = flags == TPM_RIGHTBUTTON;
-        MenuUser user({
+        testing::MenuUser user({
             [&](const MenuTrackingState&)
             {
                 // The release of the press that opened the menu, where it opened, keeps it open.
@@ -578,13 +539,13 @@ TEST(MenuMouse, TheRightButtonChoosesOnlyWithTpmRightButton)
             },
             [&](const MenuTrackingState& s)
             {
-                testing::ClickAt(ItemCentre(s, 0, 0), testing::MouseButton::Right);
+                testing::ClickAt(testing::MenuItemCentre(s, 0, 0), testing::MouseButton::Right);
                 return true;
             },
             [&](const MenuTrackingState& s)
             {
                 EXPECT_FALSE(right) << "still open after a right click that chose";
-                testing::ClickAt(ItemCentre(s, 0, 0));
+                testing::ClickAt(testing::MenuItemCentre(s, 0, 0));
                 return true;
             },
         });
@@ -600,7 +561,7 @@ TEST(MenuLoop, TimersRunWhileAMenuIsOpenAndADestroyedOwnerEndsIt)
     HMENU menu = LoadMenuFromTemplate(NestedItems(), false);
     SetTimer(owner->hwnd, 7, 50, nullptr);
     HWND popup = nullptr;
-    MenuUser user({[&](const MenuTrackingState& s)
+    testing::MenuUser user({[&](const MenuTrackingState& s)
                    {
                        popup = s.levels[0].window;
                        if (owner->Count(WM_TIMER) < 3)
@@ -618,7 +579,7 @@ TEST(MenuLoop, TimersRunWhileAMenuIsOpenAndADestroyedOwnerEndsIt)
     // A menu destroyed under the open popup ends the tracking too.
     TestWindow other(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 0, 0, 400, 300);
     HMENU doomed = LoadMenuFromTemplate(NestedItems(), true);
-    MenuUser destroyer({[&](const MenuTrackingState&)
+    testing::MenuUser destroyer({[&](const MenuTrackingState&)
                         {
                             DestroyMenu(doomed);
                             PostMessage(other.hwnd, WM_NULL, 0, 0);
