@@ -32,7 +32,16 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen = 
 HWND KeyTarget()
 {
     HWND focus = GetFocus();
-    return focus ? focus : GetActiveWindow();
+    if (focus == nullptr)
+    {
+        focus = GetActiveWindow();
+    }
+    // As the display does: an open menu takes the keys also when no window is active.
+    if (focus == nullptr && IsMenuTracking())
+    {
+        focus = GetCapture();
+    }
+    return focus;
 }
 
 void ModifierKeys(unsigned modifiers, bool down)

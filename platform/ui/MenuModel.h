@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/UiTypes.h"
 
 namespace win
@@ -23,8 +24,8 @@ struct MenuItem
 // A copy of the items; empty for a menu that does not exist (any more).
 std::vector<MenuItem> MenuItemsOf(HMENU menu);
 
-inline bool MenuItemSelectable(const MenuItem& item) { return (item.flags & 0x0800 /* MF_SEPARATOR */) == 0; }
-inline bool MenuItemEnabled(const MenuItem& item) { return (item.flags & 0x0003 /* MF_GRAYED | MF_DISABLED */) == 0; }
+inline bool MenuItemSelectable(const MenuItem& item) { return (item.flags & MF_SEPARATOR) == 0; }
+inline bool MenuItemEnabled(const MenuItem& item) { return (item.flags & (MF_GRAYED | MF_DISABLED)) == 0; }
 
 // The text before the first tab, '&' prefixes kept for drawing.
 std::string MenuItemLabel(const std::string& text);

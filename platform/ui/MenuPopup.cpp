@@ -64,7 +64,6 @@ void RegisterPopupClass()
         WNDCLASS wc{};
         wc.lpszClassName = MENU_POPUP_CLASS;
         wc.lpfnWndProc = &PopupProc;
-        wc.style = CS_SAVEBITS;
         RegisterClass(&wc);
         return true;
     }();

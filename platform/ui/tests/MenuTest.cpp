@@ -520,6 +520,25 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
     EXPECT_TRUE(leave.Done());
 }
 
+TEST(MenuKeyboard, APopupOfAHiddenOwnerTakesTheKeys)
+{
+    // The notification area's menu of a window that is hidden: no window is active.
+    testing::VirtualTime time;
+    TestWindow hidden(WS_OVERLAPPEDWINDOW, 0, nullptr, 0, 0, 400, 300);
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    HMENU menu = LoadMenuFromTemplate(NestedItems(), false);
+    testing::MenuUser user({[](const MenuTrackingState&)
+                            {
+                                testing::PressKey(VK_DOWN);
+                                testing::PressKey(VK_RETURN);
+                                return true;
+                            }});
+    EXPECT_EQ(TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100, 0, hidden.hwnd, nullptr),
+              100);
+    EXPECT_TRUE(user.Done());
+    DestroyMenu(menu);
+}
+
 TEST(MenuMouse, TheRightButtonChoosesOnlyWithTpmRightButton)
 {
     testing::VirtualTime time;
