@@ -231,6 +231,27 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wndClass)
     return TRUE;
 }
 
+int GetClassName(HWND hwnd, LPSTR buffer, int maxCount)
+{
+    if (buffer == nullptr || maxCount <= 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    buffer[0] = '\0';
+    auto window = FindWindowObject(hwnd);
+    if (!window || !window->windowClass)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::string& name = window->windowClass->name;
+    const std::size_t length = std::min(name.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, name.data(), length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
