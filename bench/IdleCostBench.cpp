@@ -2,8 +2,8 @@
 // serving the default world, Ondine on it with the analog page on show and the converter answering
 // at wire speed, and KIV_CPL idle in the notification area, all real processes (offscreen). Over
 // MEASURE_SECONDS each process's CPU time is divided by the wall time, and the converter's log
-// gives the poll rate as a share of what the MIDI wire can carry (each request and its reply,
-// 320 us per byte, one after the other).
+// gives the poll rate as a share of what the link can carry (each request and its reply, 320 us
+// per byte, one after the other, with the converter's reply latency in between).
 //
 // Built with the programs of its own build (the bench preset: cmake --preset bench, then
 // cmake --build --preset bench --target idle_cost_bench), run as build/bench/bench/idle_cost_bench.
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "converter_link/SysExProtocol.h"
+#include "sim/converter/ConverterConfig.h"
 
 extern char** environ;
 
@@ -113,18 +114,21 @@ void Stop(pid_t pid)
     }
 }
 
-// The share of the wire the status requests of the converter's log (its last lines) kept busy
-// from the first request to the last: each request with the reply that followed it.
-double PollShareOfWire(const std::string& log, int& requests)
+// The share of the wire the status requests of the converter's log kept busy over its last
+// `seconds`, from the first request in that span to the last: each request with the converter's
+// latency and the reply that followed it.
+double PollShareOfWire(const std::string& log, double seconds, int& requests)
 {
+    struct Frame
+    {
+        double stamp;
+        bool request; // else a status reply
+        std::size_t size;
+    };
+    std::vector<Frame> frames;
     std::istringstream lines(log);
     std::string line;
     bool inConverter = false;
-    double first = -1;
-    double last = -1;
-    double busy = 0;
-    double pending = 0; // wire time of the last request, until its reply is seen
-    requests = 0;
     while (std::getline(lines, line))
     {
         if (line.rfind("--- ", 0) == 0)
@@ -153,21 +157,48 @@ double PollShareOfWire(const std::string& log, int& requests)
         const SysExHeader header = DecodeHeader(bytes.data() + FRAME_HEADER_OFFSET);
         if (std::string(direction) == "<-" && header.command == CMD_REQUEST_STATUS)
         {
+            frames.push_back({stamp, true, bytes.size()});
+        }
+        else if (std::string(direction) == "->" && header.command == CMD_STATUS_REPLY)
+        {
+            frames.push_back({stamp, false, bytes.size()});
+        }
+    }
+    requests = 0;
+    if (frames.empty())
+    {
+        return 0;
+    }
+    const double from = frames.back().stamp - seconds;
+    // The default world's converter answers this long after a request has arrived.
+    const double latency = static_cast<double>(sim::ConverterConfig::Ondine16().replyLatency) / 1e6;
+    double first = -1;
+    double last = -1;
+    double busy = 0;
+    double pending = 0; // wire time of the last request and its reply, counted at the next one
+    for (const Frame& f : frames)
+    {
+        if (f.stamp < from)
+        {
+            continue;
+        }
+        if (f.request)
+        {
             if (first < 0)
             {
-                first = stamp;
+                first = f.stamp;
             }
             else
             {
                 busy += pending;
             }
-            last = stamp;
-            pending = static_cast<double>(bytes.size()) * BYTE_SECONDS;
+            last = f.stamp;
+            pending = static_cast<double>(f.size) * BYTE_SECONDS + latency;
             ++requests;
         }
-        else if (std::string(direction) == "->" && header.command == CMD_STATUS_REPLY && first >= 0)
+        else if (first >= 0)
         {
-            pending += static_cast<double>(bytes.size()) * BYTE_SECONDS;
+            pending += static_cast<double>(f.size) * BYTE_SECONDS;
         }
     }
     return last > first ? busy / (last - first) : 0;
@@ -215,7 +246,7 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
             share[k] = (CpuSeconds(pids[k]) - before[k]) / wall;
         }
         int requests = 0;
-        const double wireShare = PollShareOfWire(Output(simhw + " log"), requests);
+        const double wireShare = PollShareOfWire(Output(simhw + " log"), MEASURE_SECONDS - 1, requests);
 
         Stop(ondine);
         Stop(panel);
