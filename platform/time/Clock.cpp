@@ -1,6 +1,5 @@
 #include "platform/time/Clock.h"
 
-
 #include "platform/time/RealClock.h"
 #include "platform/time/Waiting.h"
 
