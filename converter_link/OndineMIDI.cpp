@@ -64,6 +64,28 @@ struct ProbeOutput
     HMIDIOUT handle = nullptr;
 };
 
+// Whether a finished buffer holds the probe's answer: a one-register reply naming an output
+// port that was probed (the register comes from the device, so it is checked against the list).
+// outputId gets that port's id.
+bool IsAnswerToProbe(const MIDIHDR& header, const ProbeOutput* outputs, const bool* probed, DWORD outputCount,
+                     DWORD& outputId)
+{
+    const int reg = ProbeReplyRegister(header);
+    if (reg < REG_METER)
+    {
+        return false;
+    }
+    for (DWORD j = 0; j < outputCount; ++j)
+    {
+        if (probed[j] && outputs[j].id == static_cast<DWORD>(reg - REG_METER))
+        {
+            outputId = outputs[j].id;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CloseProbeInput(ProbeInput& input)
 {
     if (input.handle == nullptr)
@@ -227,8 +249,26 @@ WORD COndineMIDI::Open()
         {
             continue;
         }
-        while (!(input.header.dwFlags & MHDR_DONE) && GetTickCount() - probeEnd < PROBE_TIMEOUT_MS)
+        // The converter may still be answering a request of the program that held its ports
+        // before: that reply lands in the buffer first, and the probe's answer comes after it.
+        // Whatever is not the answer goes back and the wait goes on to the same deadline.
+        DWORD outputId = 0;
+        bool answered = false;
+        for (;;)
         {
+            if (input.header.dwFlags & MHDR_DONE)
+            {
+                answered = IsAnswerToProbe(input.header, outputs, probed, outputCount, outputId);
+                if (answered || midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+                {
+                    break;
+                }
+                continue;
+            }
+            if (GetTickCount() - probeEnd >= PROBE_TIMEOUT_MS)
+            {
+                break;
+            }
             Sleep(0);
         }
         if (!(input.header.dwFlags & MHDR_DONE))
@@ -236,22 +276,12 @@ WORD COndineMIDI::Open()
             CloseProbeInput(input);
             continue;
         }
-        int reg = ProbeReplyRegister(input.header);
-        // The register comes from the device: only an output port that was really probed counts.
-        if (reg >= REG_METER)
+        if (answered && m_dwNumConnections < MAX_CONNECTIONS)
         {
-            const DWORD outputId = static_cast<DWORD>(reg - REG_METER);
-            for (DWORD j = 0; j < outputCount; ++j)
-            {
-                if (probed[j] && outputs[j].id == outputId && m_dwNumConnections < MAX_CONNECTIONS)
-                {
-                    LINK_TRACE("COndineMIDI::Open: converter on input %u, output %u", input.id, outputId);
-                    m_dwInputIds[m_dwNumConnections] = input.id;
-                    m_dwOutputIds[m_dwNumConnections] = outputId;
-                    ++m_dwNumConnections;
-                    break;
-                }
-            }
+            LINK_TRACE("COndineMIDI::Open: converter on input %u, output %u", input.id, outputId);
+            m_dwInputIds[m_dwNumConnections] = input.id;
+            m_dwOutputIds[m_dwNumConnections] = outputId;
+            ++m_dwNumConnections;
         }
         if (midiInReset(input.handle) != MMSYSERR_NOERROR || midiInStop(input.handle) != MMSYSERR_NOERROR)
         {

@@ -1,5 +1,6 @@
 #include "converter_link/OndineRemote.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -541,10 +542,74 @@ win::WORD COndineRemote::DecodeMessage(const win::BYTE* frame, int length)
         return RESULT_OK;
     case ReplyVerdict::Accepted:
         ++m_uReplyCount;
-        StoreRegisters(reply.first, reply.count, reply.values.data());
+        StoreReply(reply.first, static_cast<int>(reply.count), reply.values.data(),
+                   TakeAnsweredRequest(reply.first, static_cast<int>(reply.count)));
         return RESULT_OK;
     }
     return RESULT_FAILED;
+}
+
+void COndineRemote::NotePendingRequest(win::WORD first, win::WORD last)
+{
+    ++m_uRequestsSent;
+    if (m_nPendingRequests == PENDING_REQUEST_COUNT)
+    {
+        // Requests whose replies never came: the oldest is forgotten.
+        std::memmove(m_PendingRequests, m_PendingRequests + 1, sizeof(PendingRequest) * (PENDING_REQUEST_COUNT - 1));
+        --m_nPendingRequests;
+    }
+    m_PendingRequests[m_nPendingRequests++] =
+        PendingRequest{first, static_cast<win::WORD>(last - first + 1), m_uRequestsSent};
+}
+
+win::DWORD COndineRemote::TakeAnsweredRequest(win::WORD first, int count)
+{
+    for (int k = 0; k < m_nPendingRequests; ++k)
+    {
+        const PendingRequest& request = m_PendingRequests[k];
+        if (request.first == first && request.count == count)
+        {
+            const win::DWORD number = request.number;
+            // Those sent before it will get no reply any more: the converter answers in order.
+            m_nPendingRequests -= k + 1;
+            std::memmove(m_PendingRequests, m_PendingRequests + k + 1, sizeof(PendingRequest) * m_nPendingRequests);
+            return number;
+        }
+    }
+    return 0;
+}
+
+void COndineRemote::StoreReply(win::WORD first, int count, const win::BYTE* values, win::DWORD asked)
+{
+    if (asked == 0 || m_nMode == ONDINE_MODE_READBACK || values == nullptr)
+    {
+        StoreRegisters(first, count, values);
+        return;
+    }
+    // Asked before the write means the request's number is not above the count taken at the
+    // write (compared by difference, so the counter may wrap).
+    auto answeredBeforeWrite = [&](int k)
+    {
+        const unsigned r = first + static_cast<unsigned>(k);
+        return r < REG_EXT_MIXER_END && static_cast<std::int32_t>(asked - m_RequestsBeforeWrite[r]) <= 0;
+    };
+    // The registers left to store, as runs of consecutive ones.
+    int k = 0;
+    while (k < count)
+    {
+        if (answeredBeforeWrite(k))
+        {
+            ++k;
+            continue;
+        }
+        int end = k + 1;
+        while (end < count && !answeredBeforeWrite(end))
+        {
+            ++end;
+        }
+        StoreRegisters(static_cast<win::WORD>(first + k), end - k, values + k);
+        k = end;
+    }
 }
 
 void COndineRemote::StoreMixerValue(win::BYTE output, win::BYTE input, bool isSource, win::BYTE value)
@@ -634,6 +699,10 @@ win::WORD COndineRemote::SendFrame(win::BYTE command, win::BYTE registerLow, win
 
 win::WORD COndineRemote::WriteRegister(win::WORD reg, win::BYTE value)
 {
+    if (reg < REG_EXT_MIXER_END)
+    {
+        m_RequestsBeforeWrite[reg] = m_uRequestsSent;
+    }
     return SendFrame(CMD_REGISTER_WRITE, static_cast<win::BYTE>(reg & 0xFF), value, reg > 0xFF ? 1 : 0);
 }
 
@@ -644,6 +713,7 @@ win::WORD COndineRemote::RequestRegisterStatus(win::WORD first, win::WORD last)
     {
         return RESULT_FAILED;
     }
+    NotePendingRequest(first, last);
     return SendFrame(CMD_REQUEST_STATUS, static_cast<win::BYTE>(first & 0xFF),
                      static_cast<win::BYTE>(last - first), static_cast<win::BYTE>((first >> 8) & 1));
 }

@@ -189,6 +189,23 @@ private:
     bool WaitPumping(win::DWORD ms);
     static int ShowMessage(const char* text);
 
+    // A status request sent and not answered yet.
+    struct PendingRequest
+    {
+        win::WORD first = 0;
+        win::WORD count = 0;
+        win::DWORD number = 0; // the how-manieth request sent
+    };
+    static constexpr int PENDING_REQUEST_COUNT = 8;
+
+    void NotePendingRequest(win::WORD first, win::WORD last);
+    // The number of the request a reply for first..first + count - 1 answers, or 0 when it
+    // answers none that is known. That request and every one sent before it are done with.
+    win::DWORD TakeAnsweredRequest(win::WORD first, int count);
+    // StoreRegisters for a reply to request number `asked` (0: unknown), leaving out every
+    // register written after that request was sent.
+    void StoreReply(win::WORD first, int count, const win::BYTE* values, win::DWORD asked);
+
     win::BYTE m_ManufacturerId[MANUFACTURER_ID_SIZE];
     win::BYTE m_ucStatus = CONNECTION_STATUS_DISCONNECTED;
     win::DWORD m_uReplyCount = 0;
@@ -215,4 +232,12 @@ private:
     win::BYTE m_Volumes[MIXER_OUTPUT_COUNT][MIXER_INPUT_COUNT]{};
     win::BYTE m_Mutes[MIXER_OUTPUT_COUNT][MIXER_INPUT_COUNT]{};
     bool m_bExtendedMixer = false;
+    // The converter answers requests in the order they came, so a reply belongs to the oldest
+    // pending request of its range; oldest first.
+    PendingRequest m_PendingRequests[PENDING_REQUEST_COUNT]{};
+    int m_nPendingRequests = 0;
+    win::DWORD m_uRequestsSent = 0;
+    // Per register, the number of requests sent before its last write: a reply to one of those
+    // was made before the converter saw the write and must not undo it in the copy.
+    win::DWORD m_RequestsBeforeWrite[REG_EXT_MIXER_END]{};
 };

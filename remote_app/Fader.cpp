@@ -1,6 +1,7 @@
 // The "Fader" class: a vertical fader over a bitmap track whose knob the owner places.
 
 #include <cstdint>
+#include <strings.h>
 #include <new>
 
 #include "platform/ui/Caret.h"
@@ -35,6 +36,19 @@ static_assert(sizeof(FaderData) == 36);
 FaderData* DataOf(win::HWND hwnd)
 {
     return reinterpret_cast<FaderData*>(win::GetWindowLongPtr(hwnd, 0));
+}
+
+// The fader functions are handed any window of a page: word 0 of another class is that class's
+// own data (a static's, a value box's text), never a fader's.
+FaderData* DataOfFader(win::HWND hwnd)
+{
+    char name[sizeof(FADER_CLASS) + 1] = {};
+    if (win::GetClassName(hwnd, name, static_cast<int>(sizeof name)) != static_cast<int>(sizeof(FADER_CLASS) - 1) ||
+        strcasecmp(name, FADER_CLASS) != 0)
+    {
+        return nullptr;
+    }
+    return DataOf(hwnd);
 }
 
 void PostScroll(win::HWND hwnd, win::WORD code, win::WORD position, win::HWND reported)
@@ -136,7 +150,7 @@ win::LRESULT OnMouseWheel(win::HWND hwnd, win::WPARAM wParam, win::LPARAM lParam
 
 void SetFaderRange(win::HWND fader, int min, int max)
 {
-    FaderData* d = DataOf(fader);
+    FaderData* d = DataOfFader(fader);
     if (d == nullptr)
     {
         return;
@@ -147,7 +161,7 @@ void SetFaderRange(win::HWND fader, int min, int max)
 
 void SetFaderPos(win::HWND fader, int value)
 {
-    FaderData* d = DataOf(fader);
+    FaderData* d = DataOfFader(fader);
     if (d == nullptr || d->max == 0)
     {
         return;
@@ -184,7 +198,7 @@ void SetFaderPos(win::HWND fader, int value)
 
 int GetFaderPos(win::HWND fader)
 {
-    FaderData* d = DataOf(fader);
+    FaderData* d = DataOfFader(fader);
     return d != nullptr ? d->value : -1;
 }
 

@@ -46,17 +46,18 @@ void StoreText(win::HWND hwnd, const char* text)
     win::InvalidateRect(hwnd, nullptr, win::FALSE);
 }
 
-void CopyTextOut(win::HWND hwnd, win::WPARAM bufferSize, char* buffer)
+// Returns the number of characters copied, without the terminator.
+win::LRESULT CopyTextOut(win::HWND hwnd, win::WPARAM bufferSize, char* buffer)
 {
     if (buffer == nullptr || bufferSize == 0)
     {
-        return;
+        return 0;
     }
     const char* copy = TextOf(hwnd);
     if (copy == nullptr)
     {
         buffer[0] = '\0';
-        return;
+        return 0;
     }
     // Bounded and always terminated: a caller's buffer shorter than the text gets the text cut,
     // never an unterminated string to read past.
@@ -67,6 +68,7 @@ void CopyTextOut(win::HWND hwnd, win::WPARAM bufferSize, char* buffer)
     }
     std::memcpy(buffer, copy, length);
     buffer[length] = '\0';
+    return static_cast<win::LRESULT>(length);
 }
 
 void PaintValue(win::HWND hwnd)
@@ -111,10 +113,15 @@ win::LRESULT FaderValueWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wP
         return 0;
     case win::WM_SETTEXT:
         StoreText(hwnd, reinterpret_cast<const char*>(lParam));
-        return 0;
+        return win::TRUE;
     case win::WM_GETTEXT:
-        CopyTextOut(hwnd, wParam, reinterpret_cast<char*>(lParam));
-        return 0;
+        return CopyTextOut(hwnd, wParam, reinterpret_cast<char*>(lParam));
+    case win::WM_GETTEXTLENGTH:
+    {
+        // The length of the private copy: the window's own text is not what the box shows.
+        const char* copy = TextOf(hwnd);
+        return copy != nullptr ? static_cast<win::LRESULT>(std::strlen(copy)) : 0;
+    }
     case win::WM_PAINT:
         PaintValue(hwnd);
         return 0;

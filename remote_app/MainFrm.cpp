@@ -324,6 +324,12 @@ void CMainFrame::OnChannelMode(win::UINT id)
     {
         remote->SetVXFWMode(static_cast<win::BYTE>(id - ID_VXFW_MODE_FIRST));
     }
+    // The mode in force resets nothing and the link state never changes, so the view would
+    // leave "RESETTING..." standing for good; after a reset this only writes the same text again.
+    if (m_pView != nullptr)
+    {
+        m_pView->ForgetConnectionStatus();
+    }
 }
 
 void CMainFrame::OnControlPanel()

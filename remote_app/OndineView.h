@@ -37,6 +37,10 @@ public:
     CAnalogPage* GetAnalogPage() const { return m_pAnalogPage; }
     CDigitalPage* GetDigitalPage() const { return m_pDigitalPage; }
 
+    // The status pane was written by someone else (the channel-mode command's "RESETTING..."):
+    // the next tick writes the link's state again, whether or not it changed.
+    void ForgetConnectionStatus() { m_nConnectionStatus = 255; }
+
     int OnCreate(win::CREATESTRUCT* cs) override;
     void OnTimer(win::UINT_PTR id);
     void OnDestroy();

@@ -326,7 +326,16 @@ void CVolumePage::OnVScroll(win::UINT code, win::UINT pos, CWnd* bar)
     {
         return;
     }
-    const int current = GetFaderPos(window);
+    const int strip = id - static_cast<int>(IDC_FADER_FIRST);
+    // The next step starts from the value last written, which the converter object holds at
+    // once; the knob follows it only at the next refresh, so keys or wheel notches that come
+    // sooner would repeat the same step from the knob and the repeats would be lost.
+    int current = GetFaderPos(window);
+    win::BYTE written = 0;
+    if (m_pOndineMixerIF->GetVolume(StripInput(strip), StripOutput(strip), &written) == RESULT_OK)
+    {
+        current = StepToPosition(written);
+    }
     int position = static_cast<int>(pos);
     win::BYTE final = 0;
     switch (code)
@@ -356,7 +365,6 @@ void CVolumePage::OnVScroll(win::UINT code, win::UINT pos, CWnd* bar)
         break;
     }
     const win::BYTE step = PositionToStep(position);
-    const int strip = id - static_cast<int>(IDC_FADER_FIRST);
     const bool shift = KeyHeld(win::VK_SHIFT);
     SetStripVolume(strip, step, final);
     if (shift)

@@ -208,6 +208,65 @@ TEST_F(OndineMIDIProbeTest, RepliesThatAreNotTheProbeAnswerPairNothing)
     }
 }
 
+// A converter that the program before had asked for registers: its last reply is still on the
+// way when the probe comes, and the probe's answer follows 2 ms after it.
+class StillAnsweringPeer final : public MidiPeer
+{
+public:
+    explicit StillAnsweringPeer(int staleRegisters) : m_staleRegisters(staleRegisters) {}
+    void Attach(std::shared_ptr<MidiSender> toHost) override { m_toHost = std::move(toHost); }
+    void OnByte(BYTE byte, Micros) override
+    {
+        m_frame.push_back(byte);
+        if (byte != SYSEX_END)
+        {
+            return;
+        }
+        const WORD probed = RequestedRegister(m_frame);
+        m_frame.clear();
+        std::vector<BYTE> values(static_cast<std::size_t>(m_staleRegisters), 0x10);
+        std::vector<BYTE> stale(StatusReplySize(static_cast<std::size_t>(m_staleRegisters)));
+        stale.resize(EncodeStatusReply(stale.data(), stale.size(), REG_METER, values.data(), values.size()));
+        const Micros staleEnd = m_toHost->Send(stale.data(), stale.size());
+        std::weak_ptr<MidiSender> toHost = m_toHost;
+        GetClock().ScheduleAt(staleEnd + 2000,
+                              [toHost, probed]
+                              {
+                                  if (auto sender = toHost.lock())
+                                  {
+                                      const std::vector<BYTE> answer = ReplyFor(probed);
+                                      sender->Send(answer.data(), answer.size());
+                                  }
+                              });
+    }
+
+private:
+    int m_staleRegisters;
+    std::shared_ptr<MidiSender> m_toHost;
+    std::vector<BYTE> m_frame;
+};
+
+TEST_F(OndineMIDIProbeTest, AReplyToAnEarlierRequestBeforeTheAnswerDoesNotHideTheConverter)
+{
+    // A reply that fits the probe's 32-byte buffer, and a meter reply that overfills it.
+    for (int staleRegisters : {19, 64})
+    {
+        SCOPED_TRACE(staleRegisters);
+        Ports().Clear();
+        auto peer = std::make_shared<StillAnsweringPeer>(staleRegisters);
+        SimMidiPorts::Pair pair = Ports().AddPair("Ondine In", "Ondine Out", peer);
+        AskingMIDI midi;
+        ASSERT_EQ(midi.Open(), RESULT_OK);
+        WORD count = 0;
+        midi.GetNumConnections(&count);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(midi.asked, 0);
+        ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
+        EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
+        midi.Close();
+    }
+}
+
 TEST_F(OndineMIDIProbeTest, OnlyTheFirstSixtyFourPortsOfEachDirectionAreProbed)
 {
     for (int k = 0; k < 70; ++k)

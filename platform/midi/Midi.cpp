@@ -10,6 +10,7 @@
 
 #include "platform/base/Handles.h"
 #include "platform/midi/MidiBackend.h"
+#include "platform/time/Waiting.h"
 
 namespace win
 {
@@ -168,13 +169,23 @@ void ReceiveByteLocked(InputState& state, BYTE byte)
 
 void OnByteReceived(const std::weak_ptr<InputState>& weak, BYTE byte)
 {
-    std::lock_guard lock(g_mutex);
-    auto state = weak.lock();
-    if (!state || !state->connection)
+    bool returned = false;
     {
-        return;
+        std::lock_guard lock(g_mutex);
+        auto state = weak.lock();
+        if (!state || !state->connection)
+        {
+            return;
+        }
+        const std::size_t queued = state->queue.size();
+        ReceiveByteLocked(*state, byte);
+        returned = state->queue.size() != queued;
     }
-    ReceiveByteLocked(*state, byte);
+    // A program polling the done flag may be blocked in a yield: a buffer handed back wakes it.
+    if (returned)
+    {
+        NotifySignal();
+    }
 }
 
 void OnLongMessageSent(const std::weak_ptr<OutputState>& weak, MIDIHDR* header)
@@ -192,6 +203,7 @@ void OnLongMessageSent(const std::weak_ptr<OutputState>& weak, MIDIHDR* header)
     }
     state->pending.erase(it);
     MarkDone(header);
+    NotifySignal();
 }
 
 // Data bytes that follow a status byte in a short message; -1 for one that cannot be sent so.

@@ -52,12 +52,12 @@ Micros SimMidiWire::Send(std::vector<BYTE> bytes, std::function<void()> done)
     }
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
-        m_queue.push_back(Item{bytes[i], i + 1 == bytes.size() ? std::move(done) : nullptr});
+        m_queue.push_back(Item{bytes[i], i + 1 == bytes.size() ? std::move(done) : nullptr, start + BYTE_TIME * (i + 1)});
     }
     m_tailArrival = start + BYTE_TIME * bytes.size();
     if (!m_pending)
     {
-        ScheduleLocked(start + BYTE_TIME);
+        ScheduleLocked(NextDeliveryLocked());
     }
     return m_tailArrival;
 }
@@ -94,6 +94,21 @@ void SimMidiWire::ForgetStaleClockLocked()
     }
 }
 
+Micros SimMidiWire::NextDeliveryLocked() const
+{
+    if (GetClock().IsVirtual())
+    {
+        return m_queue.front().arrival;
+    }
+    const std::size_t limit = std::min(m_queue.size(), REAL_CLOCK_BATCH);
+    std::size_t k = 0;
+    while (k + 1 < limit && m_queue[k].byte != 0xF7 && !m_queue[k].done)
+    {
+        ++k;
+    }
+    return m_queue[k].arrival;
+}
+
 void SimMidiWire::ScheduleLocked(Micros due)
 {
     std::weak_ptr<SimMidiWire> weak = weak_from_this();
@@ -112,30 +127,32 @@ void SimMidiWire::ScheduleLocked(Micros due)
 
 void SimMidiWire::Deliver(Micros due)
 {
-    Item item;
+    std::vector<Item> arrived;
     {
         std::lock_guard lock(m_mutex);
         m_pending = false;
-        if (m_queue.empty())
+        while (!m_queue.empty() && m_queue.front().arrival <= due)
         {
-            return;
+            arrived.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
         }
-        item = std::move(m_queue.front());
-        m_queue.pop_front();
         if (!m_queue.empty())
         {
-            // Timed from when this byte was due, not when it ran, so a late run on the real
+            // Timed from when the bytes were due, not when this ran, so a late run on the real
             // clock does not slow the line down.
-            ScheduleLocked(due + BYTE_TIME);
+            ScheduleLocked(NextDeliveryLocked());
         }
     }
-    if (m_receiver)
+    for (Item& item : arrived)
     {
-        m_receiver(item.byte, due);
-    }
-    if (item.done)
-    {
-        item.done();
+        if (m_receiver)
+        {
+            m_receiver(item.byte, item.arrival);
+        }
+        if (item.done)
+        {
+            item.done();
+        }
     }
 }
 

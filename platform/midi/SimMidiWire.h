@@ -1,7 +1,10 @@
 #pragma once
 
 // One direction of a simulated MIDI cable: a byte queue drained at 320 us per byte by scheduled
-// actions on the process clock, at most one of them pending at a time.
+// actions on the process clock, at most one of them pending at a time. On the virtual clock each
+// byte is an action of its own; on the real clock one action hands over the bytes of a message
+// (up to its end byte) at once, each with its own arrival time, so a busy line wakes the process
+// once per message instead of 3125 times a second.
 
 #include <deque>
 #include <functional>
@@ -39,8 +42,14 @@ private:
     {
         BYTE byte;
         std::function<void()> done;
+        Micros arrival;
     };
+    // Bytes a real-clock action hands over at most (a converter's longest reply is 301), so a
+    // stream without end bytes still flows, about 100 ms at a time.
+    static constexpr std::size_t REAL_CLOCK_BATCH = 320;
 
+    // When the next action is due: the arrival of the byte it ends with.
+    Micros NextDeliveryLocked() const;
     void ScheduleLocked(Micros due);
     void Deliver(Micros due);
     void ForgetStaleClockLocked();

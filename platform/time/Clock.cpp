@@ -1,7 +1,5 @@
 #include "platform/time/Clock.h"
 
-#include <thread>
-
 #include "platform/time/RealClock.h"
 #include "platform/time/Waiting.h"
 
@@ -91,16 +89,13 @@ void Sleep(DWORD ms)
     Clock& clock = GetClock();
     if (!clock.IsVirtual())
     {
-        clock.RunDue();
         if (ms == 0)
         {
-            std::this_thread::yield();
-            // What fell due while this thread was away has happened by the time it looks again,
-            // as a device working beside it would have done.
-            clock.RunDue();
+            YieldOnRealClock();
         }
         else
         {
+            clock.RunDue();
             // Wake for scheduled actions in between, as the virtual clock would.
             Micros deadline = clock.Now() + MillisToMicros(ms);
             WaitUntil([] { return false; }, deadline, ClockPolicy::AdvancesClock);

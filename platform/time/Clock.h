@@ -54,7 +54,8 @@ DWORD GetTickCount();
 // Milliseconds since the process started, in the shape of clock() with CLOCKS_PER_SEC 1000.
 long ProcessClock();
 // Sleep(n) lets n ms pass (the virtual clock runs what falls due meanwhile); Sleep(0) yields,
-// which on the virtual clock counts as 1 ms so busy waits make progress.
+// which on the virtual clock counts as 1 ms so busy waits make progress, and on the real clock
+// blocks a thread with nothing to do for at most 1 ms (YieldOnRealClock).
 void Sleep(DWORD ms);
 
 } // namespace win

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <list>
+#include <thread>
 
 namespace win
 {
@@ -92,7 +93,42 @@ void IdleWait(std::unique_lock<std::mutex>& lock, std::optional<Micros> wake, Du
     g_idle.erase(entry);
 }
 
+std::atomic<ThreadWorkProbe> g_threadWorkProbe{nullptr};
+
 } // namespace
+
+void SetThreadWorkProbe(ThreadWorkProbe probe) { g_threadWorkProbe.store(probe); }
+
+void YieldOnRealClock()
+{
+    Clock& clock = GetClock();
+    // Taken first, so a signal from here on ends the wait below.
+    const std::uint64_t epoch = g_signalEpoch.load();
+    if (clock.RunDue())
+    {
+        return;
+    }
+    ThreadWorkProbe probe = g_threadWorkProbe.load();
+    if (probe != nullptr && probe())
+    {
+        std::this_thread::yield();
+        clock.RunDue();
+        return;
+    }
+    Micros wake = clock.Now() + REAL_YIELD_LIMIT_US;
+    if (std::optional<Micros> next = clock.NextDue())
+    {
+        wake = std::min(wake, *next);
+    }
+    {
+        std::unique_lock lock(SignalMutex());
+        SignalCondition().wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::microseconds(wake)),
+                                     [&] { return g_signalEpoch.load() != epoch; });
+    }
+    // What fell due meanwhile has happened by the time the caller looks again, as a device
+    // working beside it would have done.
+    clock.RunDue();
+}
 
 std::mutex& SignalMutex()
 {

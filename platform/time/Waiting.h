@@ -51,6 +51,18 @@ enum class ClockPolicy
 WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> deadline, ClockPolicy policy,
                       const std::function<std::optional<Micros>()>& nextWake = nullptr);
 
+// The calling thread's own work besides the clock's actions, as the windowing layer sees it:
+// true when something waits in its message queue (a message sent, posted or typed to it).
+using ThreadWorkProbe = bool (*)();
+void SetThreadWorkProbe(ThreadWorkProbe probe);
+
+// Sleep(0) on the real clock. A thread with nothing to do yields its time slice by blocking until
+// anything is signalled (a message, a device completion, a new scheduled action), the clock's
+// next scheduled action falls due, or REAL_YIELD_LIMIT_US passes, whichever comes first, so a
+// busy wait costs next to nothing; with work waiting it only yields.
+inline constexpr Micros REAL_YIELD_LIMIT_US = 1000;
+void YieldOnRealClock();
+
 // Thread bookkeeping for the virtual clock's settle and deadlock rules. Threads made by
 // CreateThread register themselves; a test that drives the platform from a std::thread of its
 // own holds a ParticipantScope there.

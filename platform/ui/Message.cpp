@@ -134,7 +134,7 @@ bool FindGeneratedMessage(DWORD threadId, MSG* out, HWND hwnd, UINT filterMin, U
 {
     MSG candidate{};
     candidate.message = WM_PAINT;
-    for (auto& window : WindowsOfThread(threadId))
+    for (auto& window : WindowsNeedingPaint(threadId))
     {
         bool needsPaint;
         {
@@ -205,15 +205,7 @@ std::optional<Micros> NextTimerDueLocked(DWORD threadId)
 
 bool AnyPaintPending(DWORD threadId)
 {
-    for (auto& window : WindowsOfThread(threadId))
-    {
-        std::lock_guard lock(WindowsMutex());
-        if (window->needsPaint)
-        {
-            return true;
-        }
-    }
-    return false;
+    return !WindowsNeedingPaint(threadId).empty();
 }
 
 bool PeekOnce(DWORD threadId, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
@@ -228,6 +220,22 @@ bool PeekOnce(DWORD threadId, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMa
     }
     return FindGeneratedMessage(threadId, msg, hwnd, filterMin, filterMax, remove);
 }
+
+// What a thread's Sleep(0) asks before it blocks: messages put into its queue are work it will
+// want to do at once. Timers and paints are made when a loop asks for them and do not count.
+bool MessagesWaitingForThisThread()
+{
+    std::lock_guard lock(SignalMutex());
+    auto it = Queues().find(GetCurrentThreadId());
+    if (it == Queues().end())
+    {
+        return false;
+    }
+    const ThreadQueue& queue = it->second;
+    return !queue.sent.empty() || !queue.posted.empty() || !queue.input.empty() || queue.quitPosted;
+}
+
+const bool g_workProbeInstalled = (SetThreadWorkProbe(&MessagesWaitingForThisThread), true);
 
 } // namespace
 
@@ -554,7 +562,7 @@ void SetNeedsPaint(HWND hwnd, bool needsPaint)
     }
     {
         std::lock_guard lock(WindowsMutex());
-        window->needsPaint = needsPaint;
+        SetNeedsPaintLocked(*window, needsPaint);
     }
     if (needsPaint)
     {

@@ -488,7 +488,7 @@ void PaintPendingWindows()
     for (int pass = 0; pass < 64; ++pass)
     {
         bool any = false;
-        for (auto& window : WindowsOfThread(GetCurrentThreadId()))
+        for (auto& window : WindowsNeedingPaint(GetCurrentThreadId()))
         {
             bool pending;
             {

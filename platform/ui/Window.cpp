@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -42,6 +43,9 @@ struct Registry
     std::vector<HWND> order; // Z order of top-level windows, topmost first
     std::map<std::string, std::shared_ptr<WindowClassRecord>> classes;
     ATOM nextAtom = 0xC000;
+    // Per thread, the windows whose update region is not empty, by handle value: a message loop
+    // asks for them on every peek, and a page of Ondine has hundreds of windows that need none.
+    std::unordered_map<DWORD, std::set<DWORD>> paintPending;
 };
 
 Registry& Reg()
@@ -104,6 +108,42 @@ std::vector<std::shared_ptr<WindowObject>> WindowsOfThread(DWORD threadId)
     return result;
 }
 
+void SetNeedsPaintLocked(WindowObject& window, bool needsPaint)
+{
+    window.needsPaint = needsPaint;
+    auto& pending = Reg().paintPending;
+    if (needsPaint)
+    {
+        pending[window.threadId].insert(WindowValue(window.handle));
+        return;
+    }
+    auto it = pending.find(window.threadId);
+    if (it != pending.end())
+    {
+        it->second.erase(WindowValue(window.handle));
+    }
+}
+
+std::vector<std::shared_ptr<WindowObject>> WindowsNeedingPaint(DWORD threadId)
+{
+    std::lock_guard lock(WindowsMutex());
+    std::vector<std::shared_ptr<WindowObject>> result;
+    auto it = Reg().paintPending.find(threadId);
+    if (it == Reg().paintPending.end())
+    {
+        return result;
+    }
+    for (DWORD value : it->second)
+    {
+        auto window = Reg().windows.find(value);
+        if (window != Reg().windows.end())
+        {
+            result.push_back(window->second);
+        }
+    }
+    return result;
+}
+
 std::vector<std::shared_ptr<WindowObject>> TopLevelWindows()
 {
     std::lock_guard lock(WindowsMutex());
@@ -139,7 +179,13 @@ std::vector<HWND>* SiblingListLocked(const WindowObject& window)
     if (window.style & WS_CHILD)
     {
         auto parent = FindWindowObjectLocked(window.parent);
-        return parent ? &parent->children : nullptr;
+        if (!parent)
+        {
+            return nullptr;
+        }
+        // Handed out to be reordered.
+        ++parent->childrenVersion;
+        return &parent->children;
     }
     return &Reg().order;
 }
@@ -229,6 +275,27 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wndClass)
     }
     *wndClass = it->second->wc;
     return TRUE;
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int maxCount)
+{
+    if (buffer == nullptr || maxCount <= 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    buffer[0] = '\0';
+    auto window = FindWindowObject(hwnd);
+    if (!window || !window->windowClass)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::string& name = window->windowClass->name;
+    const std::size_t length = std::min(name.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, name.data(), length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
@@ -326,6 +393,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         if (parentObject && (style & WS_CHILD))
         {
             parentObject->children.push_back(window->handle);
+            ++parentObject->childrenVersion;
         }
         else if (!messageOnly)
         {
@@ -423,6 +491,7 @@ void Unlink(const std::shared_ptr<WindowObject>& window)
     KillWindowTimers(window->handle, window->threadId);
     std::lock_guard lock(WindowsMutex());
     auto& reg = Reg();
+    SetNeedsPaintLocked(*window, false);
     reg.windows.erase(WindowValue(window->handle));
     reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), window->handle), reg.order.end());
     if (window->parent && window->parent != HWND_MESSAGE)
@@ -432,9 +501,11 @@ void Unlink(const std::shared_ptr<WindowObject>& window)
         {
             auto& siblings = it->second->children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), window->handle), siblings.end());
+            ++it->second->childrenVersion;
         }
     }
     window->children.clear();
+    ++window->childrenVersion;
 }
 
 void DestroyTree(const std::shared_ptr<WindowObject>& window)
@@ -601,6 +672,13 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     case GWLP_ID:
         previous = static_cast<LONG_PTR>(window->id);
         window->id = static_cast<UINT_PTR>(value);
+        if (window->parent != nullptr && window->parent != HWND_MESSAGE)
+        {
+            if (auto parent = FindWindowObjectLocked(window->parent))
+            {
+                ++parent->childrenVersion;
+            }
+        }
         return previous;
     case GWL_STYLE:
         previous = static_cast<LONG_PTR>(window->style);
@@ -705,11 +783,19 @@ HWND GetDlgItem(HWND parent, int id)
         return nullptr;
     }
     std::lock_guard lock(WindowsMutex());
+    // A page refreshing its controls asks for dozens of them on every timer tick, and each
+    // look through the children costs a table lookup per child.
+    auto memo = window->dlgItemMemo.find(id);
+    if (memo != window->dlgItemMemo.end() && memo->second.second == window->childrenVersion)
+    {
+        return memo->second.first;
+    }
     for (HWND child : window->children)
     {
         auto it = Reg().windows.find(WindowValue(child));
         if (it != Reg().windows.end() && static_cast<int>(it->second->id) == id)
         {
+            window->dlgItemMemo[id] = {child, window->childrenVersion};
             return child;
         }
     }

@@ -107,6 +107,9 @@ inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<std::intptr_
 ATOM RegisterClass(const WNDCLASS* wndClass);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* wndClass);
+// The name of the window's class as it was registered, cut to maxCount - 1 characters and
+// terminated; the number of characters copied, 0 for a window that does not exist.
+int GetClassName(HWND hwnd, LPSTR buffer, int maxCount);
 
 // hMenu carries the control id for child windows.
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Window.h"
@@ -27,6 +29,10 @@ struct WindowObject
     HWND parent = nullptr; // null for top-level windows; HWND_MESSAGE for message-only ones
     HWND owner = nullptr;
     std::vector<HWND> children; // Z order: the first child is the topmost (creation order by default)
+    // Counts every change that may reorder the children or their ids; GetDlgItem's memo of the
+    // child it found for an id holds only while the count stands.
+    std::uint64_t childrenVersion = 0;
+    std::unordered_map<int, std::pair<HWND, std::uint64_t>> dlgItemMemo;
     DWORD style = 0;
     DWORD exStyle = 0;
     UINT_PTR id = 0;
@@ -57,6 +63,10 @@ std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd);
 // All live windows whose thread is threadId (under the lock of the caller's choice).
 std::vector<std::shared_ptr<WindowObject>> WindowsOfThread(DWORD threadId);
 std::vector<std::shared_ptr<WindowObject>> TopLevelWindows();
+// The one way needsPaint changes: it keeps the thread's list of windows to paint. Lock held.
+void SetNeedsPaintLocked(WindowObject& window, bool needsPaint);
+// The live windows of threadId that need painting, in the order of their handle values.
+std::vector<std::shared_ptr<WindowObject>> WindowsNeedingPaint(DWORD threadId);
 
 std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd);
 // The Z-ordered list a window belongs to (its parent's children or the top-level windows), top

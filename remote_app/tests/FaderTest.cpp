@@ -97,9 +97,21 @@ TEST_F(FaderFixture, KnobAndCentreLineFollowTheOwnersValue)
 
 TEST_F(FaderFixture, NothingMovesWithoutDataOrRange)
 {
-    win::HWND notAFader = page.AddChild("VUValue", 2032, 100, 10, 10, 100);
-    EXPECT_EQ(GetFaderPos(notAFader), -1);
-    SetFaderPos(notAFader, 200);
+    // Windows of other classes whose word 0 holds data of their own: a meter value and a value
+    // box with a text (its word 0 points at the text).
+    win::HWND meterValue = page.AddChild("VUValue", 2032, 100, 10, 10, 100);
+    win::HWND valueBox = page.AddChild("FaderValue", 3040, 120, 10, 24, 13);
+    win::SetWindowText(valueBox, "-0.5");
+    for (win::HWND notAFader : {meterValue, valueBox})
+    {
+        EXPECT_EQ(GetFaderPos(notAFader), -1);
+        SetFaderRange(notAFader, 0, 400);
+        SetFaderPos(notAFader, 200);
+        EXPECT_EQ(GetFaderPos(notAFader), -1);
+    }
+    char text[8] = {};
+    win::SendMessage(valueBox, win::WM_GETTEXT, sizeof text, reinterpret_cast<win::LPARAM>(text));
+    EXPECT_STREQ(text, "-0.5");
     SetFaderRange(fader, 0, 0);
     SetFaderPos(fader, 200);
     EXPECT_EQ(GetFaderPos(fader), 0);
@@ -386,11 +398,12 @@ TEST(FaderValue, KeepsAPrivateTextReusedForTheSameLengthAndShowsItAtThePaint)
     const int shortText = whitePixels();
     EXPECT_GT(shortText, 0);
 
-    win::SetWindowText(value, "-1.0");
+    EXPECT_EQ(win::SendMessage(value, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("-1.0")), win::TRUE);
     EXPECT_EQ(win::GetWindowLongPtr(value, 0), first);
     char buffer[16];
-    win::SendMessage(value, win::WM_GETTEXT, sizeof buffer, reinterpret_cast<win::LPARAM>(buffer));
+    EXPECT_EQ(win::SendMessage(value, win::WM_GETTEXT, sizeof buffer, reinterpret_cast<win::LPARAM>(buffer)), 4);
     EXPECT_STREQ(buffer, "-1.0");
+    EXPECT_EQ(win::SendMessage(value, win::WM_GETTEXTLENGTH, 0, 0), 4);
 
     win::SetWindowText(value, "-39.5");
     RunPending();
@@ -401,8 +414,14 @@ TEST(FaderValue, KeepsAPrivateTextReusedForTheSameLengthAndShowsItAtThePaint)
     // A short buffer gets the text cut and terminated.
     char small[4];
     std::memset(small, 'x', sizeof small);
-    win::SendMessage(value, win::WM_GETTEXT, sizeof small, reinterpret_cast<win::LPARAM>(small));
+    EXPECT_EQ(win::SendMessage(value, win::WM_GETTEXT, sizeof small, reinterpret_cast<win::LPARAM>(small)), 3);
     EXPECT_STREQ(small, "-39");
+
+    // A null text is an empty one.
+    EXPECT_EQ(win::SendMessage(value, win::WM_SETTEXT, 0, 0), win::TRUE);
+    EXPECT_EQ(win::SendMessage(value, win::WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(win::SendMessage(value, win::WM_GETTEXT, sizeof buffer, reinterpret_cast<win::LPARAM>(buffer)), 0);
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(Panner, ReportsDragsAndKeysAndLabelsItsPan)

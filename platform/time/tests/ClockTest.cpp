@@ -83,5 +83,28 @@ TEST(RealClock, SleepLetsRealTimePass)
     EXPECT_GE(GetTickCount() - start, 19u);
 }
 
+// A busy wait's yield blocks instead of spinning, until the clock's next action is due, and has
+// run it when it returns.
+TEST(RealClock, ZeroSleepBlocksUntilTheNextActionAndRunsIt)
+{
+    for (Micros delay : {Micros{200}, Micros{900}})
+    {
+        SCOPED_TRACE(delay);
+        bool ran = false;
+        const Micros due = GetClock().Now() + delay;
+        GetClock().ScheduleAt(due, [&] { ran = true; });
+        // Spinning would pass through here thousands of times; blocking until the action is due
+        // takes one pass, two if the action fell due right as the first one ended.
+        int passes = 0;
+        while (!ran)
+        {
+            Sleep(0);
+            ++passes;
+        }
+        EXPECT_LE(passes, 2);
+        EXPECT_GE(GetClock().Now(), due);
+    }
+}
+
 } // namespace
 } // namespace win

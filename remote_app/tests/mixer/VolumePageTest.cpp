@@ -196,24 +196,26 @@ TEST_F(VolumePageTest, FaderPositionsBecomeAttenuationSteps)
     }
 }
 
-TEST_F(VolumePageTest, ScrollCodesMoveFromTheKnobAndStopAtTheEnds)
+TEST_F(VolumePageTest, ScrollCodesMoveFromTheStoredValueAndStopAtTheEnds)
 {
     Start();
     MakePage(true, PAGE_ID_SOURCE_A);
     const struct
     {
-        int start;
+        win::BYTE stored;
         win::WORD code;
         win::BYTE unit;
     } cases[] = {
-        {398, SB_LINEUP, 0},   {20, SB_PAGEDOWN, 254},   {100, SB_PAGEUP, 54}, {100, SB_TOP, 0},
-        {300, SB_BOTTOM, 254}, {300, SB_THUMBTRACK, 22}, // the position carried by the message: 290
+        {0, SB_LINEUP, 0},   {76, SB_PAGEDOWN, 254},   {60, SB_PAGEUP, 54}, {60, SB_TOP, 0},
+        {20, SB_BOTTOM, 254}, {20, SB_THUMBTRACK, 22}, // the position carried by the message: 290
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(i);
         const int strip = static_cast<int>(i);
-        SetFaderPos(Fader(strip), cases[i].start);
+        Remote().SetVolume(MIXER_INPUT_A, static_cast<win::BYTE>(strip), cases[i].stored, 0);
+        // A knob that has not caught up with the stored value is not where the step starts.
+        SetFaderPos(Fader(strip), 0);
         PostScroll(strip, cases[i].code, cases[i].code == SB_THUMBTRACK ? 290 : 0);
         EXPECT_EQ(UnitAttenuation(MIXER_INPUT_A, static_cast<win::BYTE>(strip)), cases[i].unit);
     }

@@ -170,6 +170,12 @@ TEST_F(MainFrame, ChoosingAChannelModeShowsResettingAndTheCardComesBackInIt)
     Frame()->SendMessage(win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(vxfw), 1);
     EXPECT_NE(MenuItemState(ID_VXFW_MODE_1S) & win::MF_CHECKED, 0u);
     EXPECT_EQ(MenuItemState(ID_VXFW_MODE_3M) & win::MF_CHECKED, 0u);
+
+    // The mode already in force resets nothing: the pane shows the link's state again.
+    ASSERT_TRUE(win::testing::ChooseMenuCommand(Frame()->GetSafeHwnd(), ID_VXFW_MODE_1S));
+    EXPECT_TRUE(win::testing::RunUntil([&] { return StatusPane() == "Connected"; }, 1000)) << StatusPane();
+    ASSERT_EQ(remote->GetVXFWMode(&mode), RESULT_OK);
+    EXPECT_EQ(mode, VXFW_MODE_1S);
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+// What the programs cost on the real clock while nothing happens but the converter link: simhw
+// serving the default world, Ondine on it with the analog page on show and the converter answering
+// at wire speed, and KIV_CPL idle in the notification area, all real processes (offscreen). Over
+// MEASURE_SECONDS each process's CPU time is divided by the wall time, and the converter's log
+// gives the poll rate as a share of what the link can carry (each request and its reply, 320 us
+// per byte, one after the other, with the converter's reply latency in between).
+//
+// Built with the programs of its own build (the bench preset: cmake --preset bench, then
+// cmake --build --preset bench --target idle_cost_bench), run as build/bench/bench/idle_cost_bench.
+// Goals: Ondine <= 1 % of one core, KIV_CPL <= 0.3 %, simhw <= 2 %, poll rate >= 97 % of the bound.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "converter_link/SysExProtocol.h"
+#include "sim/converter/ConverterConfig.h"
+
+extern char** environ;
+
+namespace
+{
+
+constexpr int SETTLE_SECONDS = 4;
+constexpr int MEASURE_SECONDS = 15;
+constexpr double BYTE_SECONDS = 320e-6;
+
+
+// CPU time of every thread of a process, in seconds (the scheduler's nanosecond counts).
+double CpuSeconds(pid_t pid)
+{
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+    {
+        return 0;
+    }
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+        {
+            continue;
+        }
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ns = 0;
+        if (stat >> ns)
+        {
+            total += static_cast<double>(ns) / 1e9;
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+pid_t Spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+    {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
+    {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        {
+            text.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+void Stop(pid_t pid)
+{
+    if (pid > 0)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// The share of the wire the status requests of the converter's log kept busy over its last
+// `seconds`, from the first request in that span to the last: each request with the converter's
+// latency and the reply that followed it.
+double PollShareOfWire(const std::string& log, double seconds, int& requests)
+{
+    struct Frame
+    {
+        double stamp;
+        bool request; // else a status reply
+        std::size_t size;
+    };
+    std::vector<Frame> frames;
+    std::istringstream lines(log);
+    std::string line;
+    bool inConverter = false;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("--- ", 0) == 0)
+        {
+            inConverter = line.rfind("--- converter", 0) == 0;
+            continue;
+        }
+        double stamp = 0;
+        char direction[3] = {};
+        int consumed = 0;
+        if (!inConverter || std::sscanf(line.c_str(), "[+%lf s] %2s %n", &stamp, direction, &consumed) < 2)
+        {
+            continue;
+        }
+        std::vector<win::BYTE> bytes;
+        std::istringstream hex(line.substr(static_cast<std::size_t>(consumed)));
+        std::string word;
+        while (hex >> word && word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])))
+        {
+            bytes.push_back(static_cast<win::BYTE>(std::stoi(word, nullptr, 16)));
+        }
+        if (bytes.size() < 8)
+        {
+            continue;
+        }
+        const SysExHeader header = DecodeHeader(bytes.data() + FRAME_HEADER_OFFSET);
+        if (std::string(direction) == "<-" && header.command == CMD_REQUEST_STATUS)
+        {
+            frames.push_back({stamp, true, bytes.size()});
+        }
+        else if (std::string(direction) == "->" && header.command == CMD_STATUS_REPLY)
+        {
+            frames.push_back({stamp, false, bytes.size()});
+        }
+    }
+    requests = 0;
+    if (frames.empty())
+    {
+        return 0;
+    }
+    const double from = frames.back().stamp - seconds;
+    // The default world's converter answers this long after a request has arrived.
+    const double latency = static_cast<double>(sim::ConverterConfig::Ondine16().replyLatency) / 1e6;
+    double first = -1;
+    double last = -1;
+    double busy = 0;
+    double pending = 0; // wire time of the last request and its reply, counted at the next one
+    for (const Frame& f : frames)
+    {
+        if (f.stamp < from)
+        {
+            continue;
+        }
+        if (f.request)
+        {
+            if (first < 0)
+            {
+                first = f.stamp;
+            }
+            else
+            {
+                busy += pending;
+            }
+            last = f.stamp;
+            pending = static_cast<double>(f.size) * BYTE_SECONDS + latency;
+            ++requests;
+        }
+        else if (first >= 0)
+        {
+            pending += static_cast<double>(f.size) * BYTE_SECONDS;
+        }
+    }
+    return last > first ? busy / (last - first) : 0;
+}
+
+void BM_IdleCostOnTheRealClock(benchmark::State& state)
+{
+    char folder[] = "/tmp/idle-cost-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string dir = folder;
+    const std::string runtime = dir + "/run";
+    const std::string stateDir = dir + "/state";
+    mkdir(runtime.c_str(), 0700);
+    mkdir(stateDir.c_str(), 0700);
+    setenv("PLATFORM_WORLD", "simhw", 1);
+    setenv("PLATFORM_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("PLATFORM_STATE_DIR", stateDir.c_str(), 1);
+    setenv("PLATFORM_DISPLAY", "offscreen", 1);
+    const std::string simhw = SIMHW_PROGRAM;
+
+    for (auto _ : state)
+    {
+        const pid_t server = Spawn({simhw, "start", "--foreground"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const pid_t ondine = Spawn({ONDINE_PROGRAM, "--snapshot", dir + "/ondine.png"});
+        const pid_t panel = Spawn({KIV_CPL_PROGRAM});
+        std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
+
+        const pid_t pids[] = {ondine, panel, server};
+        double before[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            before[k] = CpuSeconds(pids[k]);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(MEASURE_SECONDS));
+        double share[3];
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int k = 0; k < 3; ++k)
+        {
+            share[k] = (CpuSeconds(pids[k]) - before[k]) / wall;
+        }
+        int requests = 0;
+        const double wireShare = PollShareOfWire(Output(simhw + " log"), MEASURE_SECONDS - 1, requests);
+
+        Stop(ondine);
+        Stop(panel);
+        Output(simhw + " stop");
+        Stop(server);
+
+        state.counters["ondine_cpu_pct"] = 100 * share[0];
+        state.counters["kiv_cpl_cpu_pct"] = 100 * share[1];
+        state.counters["simhw_cpu_pct"] = 100 * share[2];
+        state.counters["poll_pct_of_wire_bound"] = 100 * wireShare;
+        state.counters["requests_logged"] = requests;
+        std::printf("Ondine %.2f %% of one core (goal <= 1), KIV_CPL %.2f %% (goal <= 0.3), simhw %.2f %% "
+                    "(goal <= 2), poll rate %.1f %% of the wire bound (goal >= 97, %d requests)\n",
+                    100 * share[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests);
+    }
+    Output("rm -rf " + dir);
+}
+
+BENCHMARK(BM_IdleCostOnTheRealClock)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
