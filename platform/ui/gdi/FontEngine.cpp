@@ -137,6 +137,13 @@ std::vector<std::string> FontFolders()
     return folders;
 }
 
+// The size a height asks for, in pixels, bounded (a height of LONG's minimum has no negation).
+int RequestedPixels(LONG height)
+{
+    const long long magnitude = height < 0 ? -static_cast<long long>(height) : height;
+    return static_cast<int>(std::min<long long>(magnitude, MAX_PIXEL_SIZE));
+}
+
 // What a request is drawn with: a file, and the strike of a bitmap face (-1: outline).
 struct FaceChoice
 {
@@ -241,7 +248,7 @@ private:
             return -1;
         }
         const bool character = height <= 0;
-        const int request = height == 0 ? DEFAULT_PIXEL_SIZE : static_cast<int>(height < 0 ? -height : height);
+        const int request = height == 0 ? DEFAULT_PIXEL_SIZE : RequestedPixels(height);
         int best = -1;
         int bestHeight = 0;
         for (int i = 0; i < face->num_fixed_sizes; ++i)
@@ -318,7 +325,7 @@ private:
         int size = DEFAULT_PIXEL_SIZE;
         if (logFont.lfHeight < 0)
         {
-            size = -logFont.lfHeight;
+            size = RequestedPixels(logFont.lfHeight);
         }
         else if (logFont.lfHeight > 0)
         {
@@ -371,7 +378,7 @@ private:
         instance.m_descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
         if (strike >= 0)
         {
-            instance.m_bold = face->style_flags & FT_STYLE_FLAG_BOLD;
+            instance.m_bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
             // The cell less the internal leading, which is the descent (see StrikeFor).
             instance.m_pixelSize = face->available_sizes[strike].height - instance.m_descent;
         }

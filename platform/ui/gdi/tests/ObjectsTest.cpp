@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/ui/gdi/FontEngine.h"
@@ -199,6 +200,7 @@ TEST(ObjectsTest, ProgramFacesMapToFacesOfTheirMetrics)
         {"MS Sans Serif", 20, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
         {"MS Sans Serif", -10, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
         {"MS Sans Serif", -30, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
+        {"MS Sans Serif", std::numeric_limits<LONG>::min(), FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
         {"MS Sans Serif", -11, FW_BOLD, 0, "/LiberationSans-Bold.ttf"},
         {"MS Sans Serif", -11, FW_NORMAL, 1, "/LiberationSans-Italic.ttf"},
         {"Small Fonts", -9, FW_NORMAL, 0, "/small_fonts.ttf"},
@@ -218,6 +220,7 @@ TEST(ObjectsTest, ProgramFacesMapToFacesOfTheirMetrics)
         log.lfWeight = c.weight;
         log.lfItalic = c.italic;
         const std::string file = FontFileFor(log);
+        EXPECT_NE(AcquireFontInstance(log), nullptr);
         ASSERT_GE(file.size(), std::strlen(c.file));
         EXPECT_EQ(file.substr(file.size() - std::strlen(c.file)), c.file);
     }
