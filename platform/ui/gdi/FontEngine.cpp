@@ -297,9 +297,16 @@ private:
     {
         if (m_reported.insert(name).second)
         {
-            std::cerr << "gdi: " << name << " is not installed (package " << package << "); "
-                      << (*face != '\0' ? "\"" + std::string(face) + "\" is" : "text is")
-                      << " drawn with a face of other metrics\n";
+            std::cerr << "gdi: " << name << " is not installed (package " << package << "); ";
+            if (*face != '\0')
+            {
+                std::cerr << '"' << face << "\" is";
+            }
+            else
+            {
+                std::cerr << "text is";
+            }
+            std::cerr << " drawn with a face of other metrics\n";
         }
     }
 
