@@ -11,6 +11,7 @@
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/TestWorld.h"
 #include "platform/ui/Painting.h"
+#include "platform/ui/gdi/Surface.h"
 #include "remote_app/MainFrm.h"
 #include "remote_app/OndineApp.h"
 #include "remote_app/OndineView.h"
@@ -85,5 +86,24 @@ void BM_FullRepaintOfTheMainWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullRepaintOfTheMainWindow);
+
+// The yardstick of the repaint: clearing the window's framebuffer once, what no drawing can
+// beat. The repaint is to stay within 20 times this.
+void BM_ClearTheMainWindowsFramebuffer(benchmark::State& state)
+{
+    RunningOndine ondine;
+    if (!ondine.Started())
+    {
+        state.SkipWithError("Ondine did not start on the default world");
+        return;
+    }
+    const auto surface = win::GetWindowSurface(ondine.Frame()->GetSafeHwnd());
+    for (auto _ : state)
+    {
+        surface->Fill(0x00C0C0C0u);
+        benchmark::DoNotOptimize(surface->Data());
+    }
+}
+BENCHMARK(BM_ClearTheMainWindowsFramebuffer);
 
 } // namespace

@@ -181,7 +181,7 @@ void Invalidate(const std::shared_ptr<WindowObject>& window, const RECT* area, U
         RECT target = area ? rects::Intersect(*area, client) : client;
         if (!rects::Empty(target) && window->redraw)
         {
-            window->update.push_back(target);
+            rects::AddDisjoint(window->update, target);
             if (window->update.size() > 32)
             {
                 // A long list of small rectangles paints no faster than their bounds.

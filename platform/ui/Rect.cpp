@@ -146,6 +146,24 @@ std::vector<RECT> Subtract(const std::vector<RECT>& list, const RECT& cut)
     return out;
 }
 
+void AddDisjoint(std::vector<RECT>& list, const RECT& add)
+{
+    std::vector<RECT> pieces;
+    if (!Empty(add))
+    {
+        pieces.push_back(add);
+    }
+    for (const RECT& r : list)
+    {
+        if (pieces.empty())
+        {
+            return;
+        }
+        pieces = Subtract(pieces, r);
+    }
+    list.insert(list.end(), pieces.begin(), pieces.end());
+}
+
 std::vector<RECT> IntersectAll(const std::vector<RECT>& list, const RECT& with)
 {
     std::vector<RECT> out;

@@ -33,8 +33,13 @@ inline bool Equal(const RECT& a, const RECT& b)
 }
 RECT Intersect(const RECT& a, const RECT& b);
 RECT Offset(RECT r, int dx, int dy);
+// Lists that stand for a region (update regions, the clip of a device context) hold disjoint
+// rectangles: drawing visits each rectangle of a clip in turn, so an overlap would draw its
+// pixels twice, which blending text and XOR drawing do not survive.
 // The parts of each rectangle of list outside cut.
 std::vector<RECT> Subtract(const std::vector<RECT>& list, const RECT& cut);
+// Adds the parts of add that a list of disjoint rectangles does not cover yet; it stays disjoint.
+void AddDisjoint(std::vector<RECT>& list, const RECT& add);
 std::vector<RECT> IntersectAll(const std::vector<RECT>& list, const RECT& with);
 // Bounding box of a list (empty for an empty list).
 RECT Bounds(const std::vector<RECT>& list);

@@ -54,6 +54,14 @@ public:
             // window itself keeps the height of the selection field.
             const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
             m_dropHeight = cs->cy;
+            // The scroll bars a template gives a combo box belong to its list, which draws its
+            // own; the field spans the whole window.
+            if (Style() & (WS_VSCROLL | WS_HSCROLL))
+            {
+                SetWindowLongPtr(Hwnd(), GWL_STYLE, static_cast<LONG_PTR>(Style() & ~(WS_VSCROLL | WS_HSCROLL)));
+                SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            }
             FitHeight();
             return 0;
         }

@@ -28,15 +28,9 @@ namespace
 // 8 points at 96 dots per inch: what a font of height 0 gets.
 constexpr int DEFAULT_PIXEL_SIZE = 11;
 constexpr int MAX_PIXEL_SIZE = 512;
-
-std::string FontFolder()
-{
-    if (const char* folder = std::getenv("PLATFORM_FONT_DIR"); folder != nullptr && *folder != '\0')
-    {
-        return folder;
-    }
-    return "/usr/share/fonts/truetype/dejavu";
-}
+// A bitmap strike serves a request up to this many pixels taller than itself, as Windows gives
+// the nearest smaller strike; a request further off gets the outline face at its own size.
+constexpr int STRIKE_SLACK = 2;
 
 std::string Lower(std::string_view text)
 {
@@ -45,36 +39,117 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-enum class Family
+enum class Outline
 {
     Sans,
-    Mono,
     Serif,
+    Mono,
 };
 
-Family FamilyFor(const LOGFONT& logFont)
+// A face name, the bitmap face drawn for it where one of its strikes fits, and the outline
+// family for every other request.
+struct FaceMapping
+{
+    const char* name; // lower case
+    const char* strikes; // file of bitmap strikes, or null
+    bool strikesBold; // the strikes are of a bold face (System's are)
+    Outline outline;
+};
+
+const FaceMapping FACES[] = {
+    {"ms sans serif", "ms_sans_serif.ttf", false, Outline::Sans},
+    {"ms shell dlg", "ms_sans_serif.ttf", false, Outline::Sans},
+    {"small fonts", "small_fonts.ttf", false, Outline::Sans},
+    {"system", "system.ttf", true, Outline::Sans},
+    {"arial", nullptr, false, Outline::Sans},
+    {"courier new", nullptr, false, Outline::Mono},
+    {"courier", nullptr, false, Outline::Mono},
+    {"fixedsys", nullptr, false, Outline::Mono},
+    {"terminal", nullptr, false, Outline::Mono},
+    {"lucida console", nullptr, false, Outline::Mono},
+    {"times new roman", nullptr, false, Outline::Serif},
+    {"times", nullptr, false, Outline::Serif},
+    {"ms serif", nullptr, false, Outline::Serif},
+};
+
+const FaceMapping* MappingFor(const LOGFONT& logFont)
 {
     const std::string face = Lower(std::string_view(logFont.lfFaceName, strnlen(logFont.lfFaceName, LF_FACESIZE)));
-    static const std::set<std::string> MONO = {"courier", "courier new", "fixedsys", "terminal", "lucida console",
-                                               "consolas"};
-    static const std::set<std::string> SERIF = {"times new roman", "times", "ms serif", "roman", "georgia"};
-    if (MONO.count(face) != 0)
+    for (const FaceMapping& mapping : FACES)
     {
-        return Family::Mono;
+        if (face == mapping.name)
+        {
+            return &mapping;
+        }
     }
-    if (SERIF.count(face) != 0)
-    {
-        return Family::Serif;
-    }
-    // An unknown face with a fixed pitch still gets a fixed-pitch face.
-    if (face.empty() && (logFont.lfPitchAndFamily & 0x03) == FIXED_PITCH)
-    {
-        return Family::Mono;
-    }
-    // "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Small Fonts", "Arial", "Tahoma",
-    // "System" and anything unknown.
-    return Family::Sans;
+    return nullptr;
 }
+
+// An unknown face keeps its pitch and family; anything else is Arial's kind of face.
+Outline OutlineFor(const LOGFONT& logFont, const FaceMapping* mapping)
+{
+    if (mapping != nullptr)
+    {
+        return mapping->outline;
+    }
+    if ((logFont.lfPitchAndFamily & 0x03) == FIXED_PITCH || (logFont.lfPitchAndFamily & 0xF0) == FF_MODERN)
+    {
+        return Outline::Mono;
+    }
+    return (logFont.lfPitchAndFamily & 0xF0) == FF_ROMAN ? Outline::Serif : Outline::Sans;
+}
+
+// The outline files of a family and style, most faithful first: Liberation (metric-compatible
+// with Arial, Times New Roman and Courier New), then DejaVu.
+std::vector<std::string> OutlineCandidates(Outline family, bool bold, bool italic)
+{
+    static const char* const LIBERATION[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
+    static const char* const DEJAVU[] = {"DejaVuSans", "DejaVuSerif", "DejaVuSansMono"};
+    const auto index = static_cast<std::size_t>(family);
+    const std::string liberation = LIBERATION[index];
+    const std::string dejavu = DEJAVU[index];
+    const char* dejavuSlant = family == Outline::Serif ? "Italic" : "Oblique";
+    std::vector<std::string> out;
+    if (bold || italic)
+    {
+        out.push_back(liberation + "-" + (bold ? "Bold" : "") + (italic ? "Italic" : "") + ".ttf");
+        out.push_back(dejavu + "-" + (bold ? "Bold" : "") + (italic ? dejavuSlant : "") + ".ttf");
+    }
+    // A missing style falls back to the upright regular face of the family, then to DejaVu Sans.
+    out.push_back(liberation + "-Regular.ttf");
+    out.push_back(dejavu + ".ttf");
+    out.push_back("DejaVuSans.ttf");
+    return out;
+}
+
+std::vector<std::string> FontFolders()
+{
+    std::vector<std::string> folders;
+    if (const char* folder = std::getenv("PLATFORM_FONT_DIR"); folder != nullptr && *folder != '\0')
+    {
+        folders.emplace_back(folder);
+    }
+    for (const char* folder : {"/usr/share/wine/fonts", "/usr/share/fonts/truetype/liberation2",
+                               "/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/dejavu"})
+    {
+        folders.emplace_back(folder);
+    }
+    return folders;
+}
+
+// The size a height asks for, in pixels, bounded (a height of LONG's minimum has no negation).
+int RequestedPixels(LONG height)
+{
+    const long long magnitude = height < 0 ? -static_cast<long long>(height) : height;
+    return static_cast<int>(std::min<long long>(magnitude, MAX_PIXEL_SIZE));
+}
+
+// What a request is drawn with: a file, and the strike of a bitmap face (-1: outline).
+struct FaceChoice
+{
+    std::string file;
+    int strike = -1;
+};
 
 } // namespace
 
@@ -88,20 +163,27 @@ public:
         return *engine;
     }
 
+    std::string FileFor(const LOGFONT& logFont)
+    {
+        std::lock_guard lock(m_mutex);
+        return Choose(logFont).file;
+    }
+
     const FontInstance* Acquire(const LOGFONT& logFont)
     {
-        const std::string file = FontFileFor(logFont);
         std::lock_guard lock(m_mutex);
-        FT_Face face = FaceFor(file);
-        const int pixelSize = PixelSizeFor(logFont, face);
-        const auto key = std::make_tuple(file, pixelSize, logFont.lfWidth);
+        const FaceChoice choice = Choose(logFont);
+        FT_Face face = FaceFor(choice.file);
+        const int pixelSize = choice.strike >= 0 ? 0 : PixelSizeFor(logFont, face);
+        const bool mono = logFont.lfQuality == NONANTIALIASED_QUALITY;
+        const auto key = std::make_tuple(choice.file, choice.strike, pixelSize, logFont.lfWidth, mono);
         auto it = m_instances.find(key);
         if (it != m_instances.end())
         {
             return it->second.get();
         }
         auto instance = std::make_unique<FontInstance>();
-        Load(*instance, face, pixelSize, logFont);
+        Load(*instance, face, choice.strike, pixelSize, logFont);
         const FontInstance* result = instance.get();
         m_instances.emplace(key, std::move(instance));
         return result;
@@ -114,6 +196,117 @@ private:
         {
             m_library = nullptr;
             std::cerr << "gdi: FreeType failed to initialise; text draws nothing\n";
+        }
+    }
+
+    // Caller holds the mutex.
+    FaceChoice Choose(const LOGFONT& logFont)
+    {
+        const FaceMapping* mapping = MappingFor(logFont);
+        const bool bold = logFont.lfWeight >= FW_SEMIBOLD;
+        const bool italic = logFont.lfItalic != 0;
+        // The strikes are upright and of one weight: a regular request of a bold-only face gets
+        // them (there is no other System), a bold, slanted or stretched one the outline face.
+        if (mapping != nullptr && mapping->strikes != nullptr && !italic && (!bold || mapping->strikesBold) &&
+            logFont.lfWidth == 0)
+        {
+            const std::string file = Find(mapping->strikes);
+            if (file.empty())
+            {
+                ReportMissing(mapping->strikes, "fonts-wine", mapping->name);
+            }
+            else if (const int strike = StrikeFor(FaceFor(file), logFont.lfHeight); strike >= 0)
+            {
+                return {file, strike};
+            }
+        }
+        const std::vector<std::string> candidates =
+            OutlineCandidates(OutlineFor(logFont, mapping), bold || (mapping != nullptr && mapping->strikesBold), italic);
+        for (const std::string& name : candidates)
+        {
+            if (std::string file = Find(name); !file.empty())
+            {
+                if (name != candidates.front() && name.rfind("DejaVu", 0) == 0)
+                {
+                    ReportMissing(candidates.front(), "fonts-liberation2", mapping != nullptr ? mapping->name : "");
+                }
+                return {file, -1};
+            }
+        }
+        return {FontFolders().back() + "/DejaVuSans.ttf", -1};
+    }
+
+    // The strike whose height fits the request: the tallest not taller than it and at most
+    // STRIKE_SLACK shorter. A negative height asks for the character height, the cell less the
+    // internal leading; the faces copied carry none of their own, and the Windows fonts they copy
+    // have an internal leading equal to their descent at every size (MS Sans Serif 2, 3 and 4,
+    // Small Fonts 2, System 3). Caller holds the mutex.
+    static int StrikeFor(FT_Face face, LONG height)
+    {
+        if (face == nullptr || FT_IS_SCALABLE(face))
+        {
+            return -1;
+        }
+        const bool character = height <= 0;
+        const int request = height == 0 ? DEFAULT_PIXEL_SIZE : RequestedPixels(height);
+        int best = -1;
+        int bestHeight = 0;
+        for (int i = 0; i < face->num_fixed_sizes; ++i)
+        {
+            if (FT_Select_Size(face, i) != 0)
+            {
+                continue;
+            }
+            const int cell = face->available_sizes[i].height;
+            const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+            const int size = character ? cell - descent : cell;
+            if (size <= request && size >= request - STRIKE_SLACK && size > bestHeight)
+            {
+                best = i;
+                bestHeight = size;
+            }
+        }
+        return best;
+    }
+
+    // Caller holds the mutex.
+    std::string Find(const std::string& name)
+    {
+        auto it = m_files.find(name);
+        if (it != m_files.end())
+        {
+            return it->second;
+        }
+        std::string found;
+        for (const std::string& folder : FontFolders())
+        {
+            const std::string path = folder + "/" + name;
+            if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+            {
+                std::fclose(file);
+                found = path;
+                break;
+            }
+        }
+        m_files.emplace(name, found);
+        return found;
+    }
+
+    // Once per file: texts drawn with a wider face than the dialogs were laid out for get cut.
+    void ReportMissing(const std::string& name, const char* package, const char* face)
+    {
+        if (m_reported.insert(name).second)
+        {
+            std::cerr << "gdi: " << name << " is not installed (package " << package << "); ";
+            if (*face != '\0')
+            {
+                std::cerr << '"' << face << "\" is";
+            }
+            else
+            {
+                std::cerr << "text is";
+            }
+            std::cerr << " drawn with a face of other metrics\n";
         }
     }
 
@@ -139,7 +332,7 @@ private:
         int size = DEFAULT_PIXEL_SIZE;
         if (logFont.lfHeight < 0)
         {
-            size = -logFont.lfHeight;
+            size = RequestedPixels(logFont.lfHeight);
         }
         else if (logFont.lfHeight > 0)
         {
@@ -152,14 +345,32 @@ private:
         return std::clamp(size, 1, MAX_PIXEL_SIZE);
     }
 
-    static void Load(FontInstance& instance, FT_Face face, int pixelSize, const LOGFONT& logFont)
+    static bool SetSize(FT_Face face, int strike, int pixelSize, const LOGFONT& logFont)
+    {
+        if (face == nullptr)
+        {
+            return false;
+        }
+        if (strike >= 0)
+        {
+            return FT_Select_Size(face, strike) == 0;
+        }
+        const int width = std::clamp<int>(logFont.lfWidth, 0, MAX_PIXEL_SIZE);
+        return FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(width * 2), static_cast<FT_UInt>(pixelSize)) == 0;
+    }
+
+    static void Load(FontInstance& instance, FT_Face face, int strike, int pixelSize, const LOGFONT& logFont)
     {
         instance.m_pixelSize = pixelSize;
         instance.m_bold = logFont.lfWeight >= FW_SEMIBOLD;
-        const int width = std::clamp<int>(logFont.lfWidth, 0, MAX_PIXEL_SIZE);
-        if (face == nullptr || FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(width * 2), static_cast<FT_UInt>(pixelSize)) != 0)
+        if (!SetSize(face, strike, pixelSize, logFont))
         {
             // No face: keep layout working with plausible metrics and no images.
+            if (pixelSize == 0)
+            {
+                pixelSize = DEFAULT_PIXEL_SIZE;
+                instance.m_pixelSize = pixelSize;
+            }
             instance.m_ascent = (pixelSize * 4 + 4) / 5;
             instance.m_descent = pixelSize - instance.m_ascent + 1;
             instance.m_averageCharWidth = std::max(1, pixelSize / 2);
@@ -172,6 +383,12 @@ private:
         }
         instance.m_ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
         instance.m_descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+        if (strike >= 0)
+        {
+            instance.m_bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+            // The cell less the internal leading, which is the descent (see StrikeFor).
+            instance.m_pixelSize = face->available_sizes[strike].height - instance.m_descent;
+        }
         const bool mono = logFont.lfQuality == NONANTIALIASED_QUALITY;
         const FT_Int32 flags = FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
         for (int b = 0; b < 256; ++b)
@@ -236,50 +453,14 @@ private:
     std::mutex m_mutex;
     FT_Library m_library = nullptr;
     std::map<std::string, FT_Face> m_faces;
-    std::map<std::tuple<std::string, int, LONG>, std::unique_ptr<FontInstance>> m_instances;
+    std::map<std::string, std::string> m_files; // file name -> path found ("" when none)
+    std::set<std::string> m_reported;
+    std::map<std::tuple<std::string, int, int, LONG, bool>, std::unique_ptr<FontInstance>> m_instances;
 };
 
 std::string FontFileFor(const LOGFONT& logFont)
 {
-    const bool bold = logFont.lfWeight >= FW_SEMIBOLD;
-    const bool italic = logFont.lfItalic != 0;
-    std::string base;
-    switch (FamilyFor(logFont))
-    {
-    case Family::Mono:
-        base = "DejaVuSansMono";
-        break;
-    case Family::Serif:
-        base = "DejaVuSerif";
-        break;
-    case Family::Sans:
-        base = "DejaVuSans";
-        break;
-    }
-    // The core font package has no slanted faces; fall back to upright, then to the plain face.
-    std::vector<std::string> candidates;
-    if (italic)
-    {
-        const std::string slantName = base == "DejaVuSerif" ? "Italic" : "Oblique";
-        candidates.push_back(base + (bold ? "-Bold" : "-") + slantName);
-    }
-    if (bold)
-    {
-        candidates.push_back(base + "-Bold");
-    }
-    candidates.push_back(base);
-    candidates.push_back("DejaVuSans");
-    const std::string folder = FontFolder();
-    for (const std::string& name : candidates)
-    {
-        const std::string path = folder + "/" + name + ".ttf";
-        if (std::FILE* file = std::fopen(path.c_str(), "rb"))
-        {
-            std::fclose(file);
-            return path;
-        }
-    }
-    return folder + "/DejaVuSans.ttf";
+    return FontEngine::Instance().FileFor(logFont);
 }
 
 const FontInstance* AcquireFontInstance(const LOGFONT& logFont)

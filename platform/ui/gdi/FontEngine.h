@@ -1,8 +1,14 @@
 #pragma once
 
-// Rasterised fonts. The programs' faces map to the bundled DejaVu faces; each distinct face and
-// pixel size is loaded once through FreeType with all 256 code page 1252 glyphs rendered up
-// front, so drawing text reads immutable data and takes no lock.
+// Rasterised fonts. Each face name the programs use maps to an installed face with the metrics
+// of the font their dialogs were laid out for: "MS Sans Serif" (and "MS Shell Dlg", which stands
+// for it), "Small Fonts" and "System" to the bitmap strikes of fonts-wine's copies of them,
+// "Arial", "Courier New" and "Times New Roman" to Liberation's metric-compatible outlines. A
+// request is drawn with the bitmap strike whose height fits it, as Windows matches its bitmap
+// fonts, and with the outline family of the face where no strike fits (DejaVu only where
+// Liberation is not installed). Each distinct face and size is loaded once through FreeType with
+// all 256 code page 1252 glyphs rendered up front, so drawing text reads immutable data and
+// takes no lock.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +36,7 @@ public:
     int Ascent() const { return m_ascent; }
     int Descent() const { return m_descent; }
     int Height() const { return m_ascent + m_descent; }
+    // The character height (the em): the cell less the internal leading.
     int PixelSize() const { return m_pixelSize; }
     int AverageCharWidth() const { return m_averageCharWidth; }
     int MaxCharWidth() const { return m_maxCharWidth; }
@@ -48,7 +55,8 @@ private:
     std::array<Glyph, 256> m_glyphs;
 };
 
-// The face file a LOGFONT's face name, weight and slant map to (a full path).
+// The face file a LOGFONT is drawn with (a full path): a bitmap face when one of its strikes fits
+// the request, else an outline face.
 std::string FontFileFor(const LOGFONT& logFont);
 
 // The instance for a LOGFONT; never null (a missing font file gives an instance with metrics

@@ -59,6 +59,34 @@ TEST(Painting, InvalidationGivesOnePaintClippedToTheChild)
     EXPECT_FALSE(GetUpdateRect(child.hwnd, &update, FALSE));
 }
 
+TEST(Painting, OverlappingInvalidationsPaintEachPixelOnce)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 60, 40);
+    // Each paint inverts its whole client area: a pixel the clip held twice would come back.
+    top.onPaint = [&top] {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(top.hwnd, &ps);
+        RECT all{0, 0, 60, 40};
+        InvertRect(dc, &all);
+        EndPaint(top.hwnd, &ps);
+        return LRESULT{0};
+    };
+    RunPending();
+    const COLORREF before = PixelAt(top.hwnd, 20, 20);
+    const RECT areas[] = {{0, 0, 40, 30}, {10, 10, 50, 40}, {10, 10, 50, 40}, {15, 5, 25, 35}};
+    for (const RECT& area : areas)
+    {
+        InvalidateRect(top.hwnd, &area, FALSE);
+    }
+    RunPending();
+    // Inside the union every pixel was inverted once; outside it none was.
+    EXPECT_NE(PixelAt(top.hwnd, 20, 20), before);
+    EXPECT_EQ(PixelAt(top.hwnd, 20, 20), PixelAt(top.hwnd, 1, 1));
+    EXPECT_EQ(PixelAt(top.hwnd, 45, 35), PixelAt(top.hwnd, 1, 1));
+    EXPECT_EQ(PixelAt(top.hwnd, 55, 5), before);
+}
+
 TEST(Painting, HiddenWindowsPaintNothing)
 {
     testing::VirtualTime time;

@@ -2,6 +2,7 @@
 // receives when the user moves faders with keys, wheel and mouse, clicks mutes and picks sources,
 // with Shift and Ctrl.
 
+#include <cstring>
 #include <set>
 
 #include "platform/sync/Thread.h"
@@ -13,10 +14,12 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Painting.h"
+#include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
 #include "remote_app/ChildDialog.h"
 #include "remote_app/ControlCodes.h"
 #include "remote_app/FaderClasses.h"
+#include "remote_app/FaderResources.h"
 #include "remote_app/VolumePage.h"
 #include "remote_app/tests/mixer/MixerTestSupport.h"
 
@@ -534,6 +537,43 @@ TEST_F(VolumePageTest, SourceMenuIsChosenWithTheMouseThroughItsSubmenu)
     win::testing::RunPending();
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(UnitSource(MIXER_INPUT_A, 2), 18);
+}
+
+TEST_F(VolumePageTest, TheWidestLabelsAndValuesFitTheirControls)
+{
+    Start();
+    MakePage(true, PAGE_ID_SOURCE_A);
+    // Width of a text in a font, and of a control's client area less what the control draws
+    // around its text: a push button's edges, the value box's frame.
+    auto width = [](win::HFONT font, const char* text)
+    {
+        win::HDC dc = win::CreateCompatibleDC(nullptr);
+        win::HGDIOBJ old = win::SelectObject(dc, font);
+        win::SIZE size{};
+        win::GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+        win::SelectObject(dc, old);
+        win::DeleteDC(dc);
+        return static_cast<int>(size.cx);
+    };
+    auto room = [](win::HWND control, int inset)
+    {
+        win::RECT r{};
+        win::GetClientRect(control, &r);
+        return static_cast<int>(r.right) - inset;
+    };
+    const win::HWND source = Item(IDC_SOURCE_BUTTON_FIRST, 0);
+    const auto sourceFont = reinterpret_cast<win::HFONT>(win::SendMessage(source, win::WM_GETFONT, 0, 0));
+    for (const char* label : {"A16", "D16", "V32", "A10"})
+    {
+        SCOPED_TRACE(label);
+        EXPECT_LE(width(sourceFont, label), room(source, 2 * 2));
+    }
+    const win::HWND value = Item(IDC_FADER_VALUE_FIRST, 0);
+    for (const char* text : {"-39.5", "-25.0", "-0.0", "off"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_LE(width(FaderValueFont(), text), room(value, 1));
+    }
 }
 
 TEST(VolumePageText, SourceLabelsStayInTheirBuffer)

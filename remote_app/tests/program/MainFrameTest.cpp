@@ -8,6 +8,8 @@
 #include "platform/testing/Input.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/gdi/Surface.h"
 #include "remote_app/tests/program/ProgramTestSupport.h"
 #include "sim/world/DefaultWorld.h"
 
@@ -176,6 +178,42 @@ TEST_F(MainFrame, ChoosingAChannelModeShowsResettingAndTheCardComesBackInIt)
     EXPECT_TRUE(win::testing::RunUntil([&] { return StatusPane() == "Connected"; }, 1000)) << StatusPane();
     ASSERT_EQ(remote->GetVXFWMode(&mode), RESULT_OK);
     EXPECT_EQ(mode, VXFW_MODE_1S);
+}
+
+// What a window shows must not depend on the order its parts were painted in: the first paint
+// inside start-up's UpdateWindow, over update areas that many invalidations added to, gives
+// the pixels of a repaint of the whole window at once.
+TEST_F(MainFrame, TheWindowLooksTheSameWhateverOrderItWasPaintedIn)
+{
+    MakeWorld(DefaultWorld());
+    ASSERT_TRUE(Start());
+    win::testing::RunPending();
+    const win::HWND frame = Frame()->GetSafeHwnd();
+    auto pixels = [frame]
+    {
+        const auto surface = win::GetWindowSurface(frame);
+        std::vector<win::gdi::Pixel> out;
+        for (int y = 0; y < surface->Height(); ++y)
+        {
+            for (int x = 0; x < surface->Width(); ++x)
+            {
+                out.push_back(surface->Get(x, y));
+            }
+        }
+        return out;
+    };
+    const auto first = pixels();
+    win::RedrawWindow(frame, nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    win::testing::RunPending();
+    const auto again = pixels();
+    ASSERT_EQ(first.size(), again.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        differing += first[i] != again[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -119,6 +119,25 @@ TEST_F(ComboFixture, WindowKeepsFieldHeightAndListUsesTheRest)
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDWIDTH, 0, 0), 220);
 }
 
+TEST_F(ComboFixture, AScrollingListLeavesTheFieldItsWholeWidth)
+{
+    // A template's drop-down list of 58 dialog units with a scroll bar for its list.
+    HWND scrolling = parent.Child(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 40, 87, 100, 1021);
+    for (int i = 0; i < 20; ++i)
+    {
+        SendMessage(scrolling, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Analog"));
+    }
+    RECT client;
+    GetClientRect(scrolling, &client);
+    EXPECT_EQ(client.right, 87);
+    EXPECT_EQ(GetWindowLongPtr(scrolling, GWL_STYLE) & WS_VSCROLL, 0);
+    SendMessage(scrolling, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT list;
+    SendMessage(scrolling, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+    EXPECT_EQ(list.right - list.left, 87);
+    SendMessage(scrolling, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 TEST_F(ComboFixture, MouseChoosesFromTheListInOrder)
 {
     SendMessage(combo, CB_SETCURSEL, 1, 0);

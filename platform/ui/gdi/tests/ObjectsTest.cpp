@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "platform/ui/gdi/FontEngine.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -178,28 +180,74 @@ TEST(ObjectsTest, CreateBitmapReadsMonochromeAndTrueColourRows)
     DeleteObject(t);
 }
 
-TEST(ObjectsTest, ProgramFacesMapToDejaVu)
+TEST(ObjectsTest, ProgramFacesMapToFacesOfTheirMetrics)
 {
     struct Case
     {
         const char* face;
+        LONG height;
         LONG weight;
+        BYTE italic;
         const char* file;
     };
+    // Bitmap strikes where one fits (the tallest not taller, at most two pixels shorter), the
+    // face's outline family elsewhere.
     const Case cases[] = {
-        {"MS Sans Serif", FW_NORMAL, "/DejaVuSans.ttf"}, {"MS Shell Dlg", FW_NORMAL, "/DejaVuSans.ttf"},
-        {"Small Fonts", FW_NORMAL, "/DejaVuSans.ttf"},   {"Arial", FW_BOLD, "/DejaVuSans-Bold.ttf"},
-        {"Courier New", FW_NORMAL, "/DejaVuSansMono.ttf"}, {"Unknown Face", FW_NORMAL, "/DejaVuSans.ttf"},
+        {"MS Sans Serif", -11, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
+        {"MS Shell Dlg", -11, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
+        {"MS Sans Serif", 0, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
+        {"MS Sans Serif", -13, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
+        {"MS Sans Serif", 20, FW_NORMAL, 0, "/ms_sans_serif.ttf"},
+        {"MS Sans Serif", -10, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
+        {"MS Sans Serif", -30, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
+        {"MS Sans Serif", std::numeric_limits<LONG>::min(), FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
+        {"MS Sans Serif", -11, FW_BOLD, 0, "/LiberationSans-Bold.ttf"},
+        {"MS Sans Serif", -11, FW_NORMAL, 1, "/LiberationSans-Italic.ttf"},
+        {"Small Fonts", -9, FW_NORMAL, 0, "/small_fonts.ttf"},
+        {"Small Fonts", 8, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
+        {"System", 16, FW_BOLD, 0, "/system.ttf"},
+        {"Arial", -11, FW_BOLD, 0, "/LiberationSans-Bold.ttf"},
+        {"Courier New", -13, FW_NORMAL, 0, "/LiberationMono-Regular.ttf"},
+        {"Times New Roman", -13, FW_NORMAL, 0, "/LiberationSerif-Regular.ttf"},
+        {"Unknown Face", -11, FW_NORMAL, 0, "/LiberationSans-Regular.ttf"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.face);
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
         LOGFONT log;
         std::strncpy(log.lfFaceName, c.face, LF_FACESIZE - 1);
+        log.lfHeight = c.height;
         log.lfWeight = c.weight;
+        log.lfItalic = c.italic;
         const std::string file = FontFileFor(log);
+        EXPECT_NE(AcquireFontInstance(log), nullptr);
         ASSERT_GE(file.size(), std::strlen(c.file));
         EXPECT_EQ(file.substr(file.size() - std::strlen(c.file)), c.file);
+    }
+}
+
+TEST(ObjectsTest, DialogFontsGiveTheBaseUnitsTheLayoutUses)
+{
+    // Base units as Windows derives them from a dialog's font: the average width of the 52
+    // letters, rounded, and the cell height. Layout uses 6 x 13 for these fonts.
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (const char* face : {"MS Sans Serif", "MS Shell Dlg"})
+    {
+        SCOPED_TRACE(face);
+        // 8 points at 96 dots per inch.
+        HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, font);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32(dc, letters, 52, &size));
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ((size.cx / 26 + 1) / 2, 6);
+        EXPECT_EQ(tm.tmHeight, 13);
+        EXPECT_EQ(tm.tmAscent, 11);
+        EXPECT_EQ(tm.tmInternalLeading, 2);
+        DeleteDC(dc);
+        DeleteObject(font);
     }
 }
 
