@@ -134,12 +134,6 @@ bool CaptionArea(const DialogItemTemplate& item, RECT client, RECT& area, UINT& 
     return false;
 }
 
-// Captions known not to fit with the faithful font, kept as the template has them: the VX-FW
-// dialog's label is 3 pixels wider than its 80 units and wraps its last word out of sight.
-const char* const KNOWN_OFFENDERS[] = {
-    "Ondine dialog 105, control -1 \"WDM sound buffer depth:\"",
-};
-
 struct Offender
 {
     std::string where;
@@ -173,11 +167,7 @@ void MeasureTemplate(const std::string& module, const DialogTemplate& t, std::ve
         {
             std::ostringstream where;
             where << module << " dialog " << t.id << ", control " << item.id << " \"" << item.text << "\"";
-            if (std::find(std::begin(KNOWN_OFFENDERS), std::end(KNOWN_OFFENDERS), where.str()) ==
-                std::end(KNOWN_OFFENDERS))
-            {
-                offenders.push_back({where.str(), {needed.right, needed.bottom}, has});
-            }
+            offenders.push_back({where.str(), {needed.right, needed.bottom}, has});
         }
     }
     SelectObject(dc, old);
