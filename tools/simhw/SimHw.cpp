@@ -177,6 +177,23 @@ int Ask(MsgType type)
         return 0;
     }
     std::cout << std::string(reply->data.begin(), reply->data.end());
+    // The log comes in pieces of one frame each, read from one copy simhw took for this command.
+    for (std::size_t offset = reply->data.size(); type == MsgType::Log && offset < reply->count;)
+    {
+        request.count = static_cast<std::uint32_t>(offset);
+        reply = connection->Call(request, &why);
+        if (!reply)
+        {
+            std::cerr << "simhw: " << why << "\n";
+            return 1;
+        }
+        if (reply->data.empty())
+        {
+            break;
+        }
+        std::cout << std::string(reply->data.begin(), reply->data.end());
+        offset += reply->data.size();
+    }
     return 0;
 }
 
