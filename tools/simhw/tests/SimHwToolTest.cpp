@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/base/Paths.h"
@@ -65,6 +67,20 @@ TEST(SimhwToolTest, AWorldFileWithErrorsIsRefusedNamingTheLine)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("broken-world.txt:3:"), std::string::npos) << run.err;
     EXPECT_EQ(Simhw({"status"}).status, 1) << "nothing serves after a refused world";
+}
+
+TEST(SimhwToolTest, ARuntimeFolderOthersCanEnterIsRefusedNamingIt)
+{
+    const std::string folder = win::RuntimeDir() + "/open-to-others";
+    ASSERT_TRUE(win::MakeDirs(folder, 0700));
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ProgramRun run = Start({SIMHW_PROGRAM, "start", "--foreground"}, {{"PLATFORM_RUNTIME_DIR", folder}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("simhw: " + folder + " is open to other users (mode 0755); it must be of mode 0700"),
+              std::string::npos)
+        << run.err;
+    struct stat st{};
+    EXPECT_NE(::stat((folder + "/simhw.sock").c_str(), &st), 0) << "no socket was made there";
 }
 
 TEST_F(SimhwRunning, StatusShowsClientsAndASecondStartIsRefused)
