@@ -46,7 +46,7 @@ int Usage()
 }
 
 // Builds the world and listens; reports "ready" or the error through report.
-int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+int ServeWorld(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
 {
     std::string error;
     std::unique_ptr<sim::World> world =
@@ -63,15 +63,55 @@ int Serve(const std::string& worldFile, const std::function<void(bool, const std
         report(false, "simhw: " + error);
         return 1;
     }
-    g_server = &server;
+    // The signal handlers reach the server only while it lives, however Run ends.
+    struct Serving
+    {
+        explicit Serving(SimHwServer& s) { g_server = &s; }
+        ~Serving() { g_server = nullptr; }
+        Serving(const Serving&) = delete;
+        Serving& operator=(const Serving&) = delete;
+    } serving(server);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     report(true, "simhw: serving " + (worldFile.empty() ? std::string("the default world") : worldFile) +
                      " on " + path + " (pid " + std::to_string(::getpid()) + ")");
     server.Run();
-    g_server = nullptr;
     return 0;
+}
+
+// What the world's checks did not foresee ends simhw with a message, not an abort: a user who
+// sees "terminate called" and a core file learns nothing about the world file.
+int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+{
+    bool reported = false;
+    auto tell = [&](bool ok, const std::string& text)
+    {
+        reported = true;
+        report(ok, text);
+    };
+    std::string why;
+    try
+    {
+        return ServeWorld(worldFile, tell);
+    }
+    catch (const std::bad_alloc&)
+    {
+        why = "simhw: out of memory";
+    }
+    catch (const std::exception& e)
+    {
+        why = std::string("simhw: ") + e.what();
+    }
+    if (reported)
+    {
+        std::cerr << why << std::endl;
+    }
+    else
+    {
+        report(false, why);
+    }
+    return 1;
 }
 
 int Start(bool foreground, const std::string& worldFile)

@@ -59,13 +59,29 @@ protected:
     }
 };
 
-TEST(SimhwToolTest, AWorldFileWithErrorsIsRefusedNamingTheLine)
+TEST(SimhwToolTest, AWorldThatCannotBeServedIsRefusedWithAMessage)
 {
-    const std::string file = win::RuntimeDir() + "/broken-world.txt";
-    std::ofstream(file) << "# a converter\nconverter name=A model=16\nmidi-port in=\"X\" converter=B\n";
-    ProgramRun run = Simhw({"start", "--foreground", file});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("broken-world.txt:3:"), std::string::npos) << run.err;
+    const std::string broken = win::RuntimeDir() + "/broken-world.txt";
+    std::ofstream(broken) << "# a converter\nconverter name=A model=16\nmidi-port in=\"X\" converter=B\n";
+    const std::string escape = win::RuntimeDir() + "/escape-world.txt";
+    std::ofstream(escape) << "converter name=\"A\x1B]0;owned\x07\"\n";
+    const struct
+    {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {broken, "simhw: " + broken + ":3: no converter \"B\""},
+        {escape, "simhw: " + escape + ":1: name=\"A\\x1B]0;owned\\x07\" holds a control character"},
+        {win::RuntimeDir(), "simhw: " + win::RuntimeDir() + " is a folder"},
+        {"/dev/zero", "simhw: /dev/zero: the world file is larger than 16 MiB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ProgramRun run = Simhw({"start", "--foreground", c.file});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.error + "\n");
+    }
     EXPECT_EQ(Simhw({"status"}).status, 1) << "nothing serves after a refused world";
 }
 
