@@ -87,5 +87,13 @@ TEST_F(PrivateFolderTest, AFolderThatIsNotThisUsersAloneIsRefusedSayingWhy)
     }
 }
 
+// CTest runs this once more with PLATFORM_RUNTIME_DIR and PLATFORM_STATE_DIR set, as a user who
+// runs the programs has them: tests in parallel must not share those folders.
+TEST(TestFolders, AreTheTestProcesssOwnWhateverTheEnvironmentSays)
+{
+    EXPECT_EQ(RuntimeDir().rfind("/tmp/ondine-test-", 0), 0u) << RuntimeDir();
+    EXPECT_EQ(StateDir().rfind("/tmp/ondine-test-", 0), 0u) << StateDir();
+}
+
 } // namespace
 } // namespace win
