@@ -526,6 +526,10 @@ void SimHwServer::Handle(Client& client, const Message& request)
         reply.data.assign(client.logCopy.begin() + static_cast<std::ptrdiff_t>(offset),
                           client.logCopy.begin() +
                               static_cast<std::ptrdiff_t>(std::min(client.logCopy.size(), offset + MAX_DATA)));
+        if (offset + reply.data.size() >= client.logCopy.size())
+        {
+            client.logCopy = std::string(); // read to the end: not held for the rest of the link
+        }
         Reply(client, request.id, std::move(reply));
         return;
     }
