@@ -1,7 +1,9 @@
 #include "platform/base/Paths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,47 @@ bool MakeDirs(const std::string& dir, unsigned mode)
     }
     struct stat st{};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakePrivateFolder(const std::string& dir, std::string* why)
+{
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0)
+    {
+        if (errno != ENOENT)
+        {
+            *why = dir + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!MakeDirs(dir, 0700) || ::lstat(dir.c_str(), &st) != 0)
+        {
+            *why = "cannot make the folder " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (S_ISLNK(st.st_mode))
+    {
+        *why = dir + " is a symbolic link; it must be a folder of this user's, of mode 0700";
+    }
+    else if (!S_ISDIR(st.st_mode))
+    {
+        *why = dir + " is not a folder";
+    }
+    else if (st.st_uid != ::geteuid())
+    {
+        *why = dir + " belongs to another user (uid " + std::to_string(st.st_uid) + "); it must be this user's";
+    }
+    else if ((st.st_mode & 077) != 0)
+    {
+        *why = dir + " is open to other users (mode " + mode + "); it must be of mode 0700";
+    }
+    else
+    {
+        return true;
+    }
+    return false;
 }
 
 std::string RuntimeDir()

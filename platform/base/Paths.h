@@ -15,4 +15,11 @@ std::string StateDir();
 // Creates dir and its parents; the last one gets the given mode. Returns false on failure.
 bool MakeDirs(const std::string& dir, unsigned mode);
 
+// Makes sure dir is a folder only this user can reach, as every folder the platform puts a socket
+// in must be: another user who can write to it could remove the socket or put one of their own
+// in its place. A missing folder is created (mode 0700, its parents as needed); a symbolic link,
+// something else than a folder, another user's folder or one open to others is refused. On
+// refusal why says which folder and what is wrong with it.
+bool MakePrivateFolder(const std::string& dir, std::string* why);
+
 } // namespace win

@@ -162,9 +162,13 @@ bool FileRegistryStore::IdentityOf(const std::string& path, FileIdentity& identi
 DWORD FileRegistryStore::Read(RegistryHive hive, const Reader& reader)
 {
     std::lock_guard lock(m_mutex);
-    DWORD result = Refresh(hive, false, false);
+    std::string why;
+    DWORD result = Refresh(hive, false, false, &why);
     if (result != ERROR_SUCCESS)
     {
+        // A hive that cannot be read cannot be changed either: the programs open their keys
+        // before they write, so this is where an unusable hive file first shows.
+        ReportFailure(hive, why);
         return result;
     }
     return reader(m_hives[static_cast<int>(hive)].root);
@@ -175,17 +179,46 @@ DWORD FileRegistryStore::Modify(RegistryHive hive, const Change& change)
     std::lock_guard lock(m_mutex);
     if (!IsWritable(hive))
     {
+        // The machine hive of a user who may not change it, as on Windows: refused, not failed.
         return ERROR_ACCESS_DENIED;
     }
+    std::string why;
+    const DWORD result = ModifyLocked(hive, change, why);
+    if (!why.empty())
+    {
+        ReportFailure(hive, why);
+    }
+    else if (result == ERROR_SUCCESS)
+    {
+        m_hives[static_cast<int>(hive)].failureReported = false;
+    }
+    return result;
+}
+
+void FileRegistryStore::ReportFailure(RegistryHive hive, const std::string& why)
+{
+    CachedHive& cached = m_hives[static_cast<int>(hive)];
+    if (!cached.failureReported)
+    {
+        cached.failureReported = true;
+        std::fprintf(stderr, "registry: %s; settings are not saved\n", why.c_str());
+        std::fflush(stderr);
+    }
+}
+
+DWORD FileRegistryStore::ModifyLocked(RegistryHive hive, const Change& change, std::string& why)
+{
     MakeDirs(m_folder, 0700);
-    HiveLock fileLock(HivePath(hive) + ".lock");
+    const std::string lockPath = HivePath(hive) + ".lock";
+    HiveLock fileLock(lockPath);
     if (!fileLock.Held())
     {
+        why = lockPath + " cannot be opened (" + std::strerror(fileLock.Error()) + ")";
         return WriteErrorFromErrno(fileLock.Error());
     }
     // Under the lock the file is read again whatever the cache says, so a change made by another
     // process a moment ago is kept.
-    DWORD result = Refresh(hive, true, true);
+    DWORD result = Refresh(hive, true, true, &why);
     if (result != ERROR_SUCCESS)
     {
         return result;
@@ -201,10 +234,11 @@ DWORD FileRegistryStore::Modify(RegistryHive hive, const Change& change)
     if (text.size() > REGISTRY_MAX_HIVE_FILE)
     {
         // Kept out of the file: a hive this large would not be read back.
+        why = HivePath(hive) + " would grow past " + std::to_string(REGISTRY_MAX_HIVE_FILE) + " bytes";
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     FileIdentity written;
-    result = WriteHive(hive, text, written);
+    result = WriteHive(hive, text, written, why);
     if (result != ERROR_SUCCESS)
     {
         return result;
@@ -226,10 +260,18 @@ DWORD FileRegistryStore::Flush(RegistryHive)
     return ERROR_SUCCESS;
 }
 
-DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
+DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std::string* why)
 {
     CachedHive& cached = m_hives[static_cast<int>(hive)];
     const std::string path = HivePath(hive);
+    auto cannotRead = [&](int error)
+    {
+        if (why != nullptr)
+        {
+            *why = path + " cannot be read (" + std::strerror(error) + ")";
+        }
+        return ERROR_CANTREAD;
+    };
     // A few rounds cover a file replaced by another process while it was being set aside.
     for (int round = 0; round < 3; ++round)
     {
@@ -238,7 +280,7 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
         {
             if (errno != ENOENT)
             {
-                return ERROR_CANTREAD;
+                return cannotRead(errno);
             }
             cached.root = RegistryKey{};
             cached.identity = FileIdentity{};
@@ -248,8 +290,9 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
         struct stat st = {};
         if (::fstat(fd, &st) != 0)
         {
+            const int error = errno;
             ::close(fd);
-            return ERROR_CANTREAD;
+            return cannotRead(error);
         }
         const FileIdentity identity = IdentityFrom(st);
         if (!force && cached.loaded && identity == cached.identity)
@@ -276,8 +319,9 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
         }
         else if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), text))
         {
+            const int error = errno;
             ::close(fd);
-            return ERROR_CANTREAD;
+            return cannotRead(error);
         }
         else
         {
@@ -308,6 +352,10 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked)
         case AsideResult::Changed:
             break;
         }
+    }
+    if (why != nullptr)
+    {
+        *why = path + " keeps changing while it is read";
     }
     return ERROR_CANTREAD;
 }
@@ -358,28 +406,40 @@ FileRegistryStore::AsideResult FileRegistryStore::SetAside(RegistryHive hive, co
     return AsideResult::Kept;
 }
 
-DWORD FileRegistryStore::WriteHive(RegistryHive hive, const std::string& text, FileIdentity& written)
+DWORD FileRegistryStore::WriteHive(RegistryHive hive, const std::string& text, FileIdentity& written,
+                                   std::string& why)
 {
     const std::string path = HivePath(hive);
     // A fixed name: a temporary file left by a crash is never read and is overwritten next time.
     const std::string temporary = path + ".tmp";
+    auto failed = [&](const std::string& file, const char* what, int error)
+    {
+        why = file + " " + what + " (" + std::strerror(error) + ")";
+        return WriteErrorFromErrno(error);
+    };
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
     {
-        return WriteErrorFromErrno(errno);
+        return failed(temporary, "cannot be made", errno);
     }
     if (!WriteAll(fd, text) || ::fsync(fd) != 0)
     {
         int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return WriteErrorFromErrno(error);
+        return failed(temporary, "cannot be written", error);
     }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0)
+    if (::close(fd) != 0)
     {
         int error = errno;
         ::unlink(temporary.c_str());
-        return WriteErrorFromErrno(error);
+        return failed(temporary, "cannot be written", error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return failed(path, "cannot be replaced", error);
     }
     // The rename itself must reach the disk, or a crash could bring back the old hive.
     int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

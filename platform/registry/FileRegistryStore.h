@@ -16,6 +16,13 @@
 // A hive file that does not parse is renamed to <hive>.corrupt-<n>, reported once on standard
 // error, and the hive starts empty. The machine hive may change only while the folder is
 // writable for this process.
+//
+// A change the store cannot write (a folder where the hive file belongs, a state folder that
+// cannot be written, a lock file that cannot be opened) fails with its error as before, and the
+// first such failure of a hive, or of reading it, is also said once on standard error, naming the
+// file and the reason: the programs store their settings without looking at the result, so this
+// line is all a user learns of settings that are not saved. It is said again only after a write
+// succeeded.
 
 #include "platform/registry/RegistryStore.h"
 
@@ -62,6 +69,8 @@ class FileRegistryStore final : public RegistryStore
         // A broken file that could not be moved aside; reported already, read as empty.
         bool corruptKept = false;
         FileIdentity corruptIdentity;
+        // A failure to read or write the hive was reported; the next write that succeeds clears it.
+        bool failureReported = false;
     };
 
     enum class AsideResult
@@ -73,10 +82,14 @@ class FileRegistryStore final : public RegistryStore
 
     // Brings the cached hive up to the file; always reads the file when force is set. locked
     // tells that the caller holds the hive's lock file.
-    DWORD Refresh(RegistryHive hive, bool force, bool locked);
+    DWORD Refresh(RegistryHive hive, bool force, bool locked, std::string* why = nullptr);
     AsideResult SetAside(RegistryHive hive, const FileIdentity& identity, const std::string& reason,
                          bool locked);
-    DWORD WriteHive(RegistryHive hive, const std::string& text, FileIdentity& written);
+    DWORD WriteHive(RegistryHive hive, const std::string& text, FileIdentity& written, std::string& why);
+    // The body of Modify; why says what failed when the store, not the change, failed.
+    DWORD ModifyLocked(RegistryHive hive, const Change& change, std::string& why);
+    // Says once on standard error that the hive's settings are not saved, and why.
+    void ReportFailure(RegistryHive hive, const std::string& why);
 
     static FileIdentity IdentityFrom(const struct stat& st);
     static bool IdentityOf(const std::string& path, FileIdentity& identity, int& error);

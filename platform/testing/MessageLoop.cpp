@@ -1,5 +1,8 @@
 #include "platform/testing/MessageLoop.h"
 
+#include <set>
+#include <utility>
+
 #include "platform/time/Clock.h"
 #include "platform/ui/Window.h"
 
@@ -31,6 +34,12 @@ bool RunUntil(const std::function<bool()>& condition, DWORD maxMs)
             {
                 return true;
             }
+            // Handlers that let time pass can keep the queue full for ever (a timer whose
+            // handler outlasts its period is due again each time it returns).
+            if (GetClock().Now() >= deadline)
+            {
+                return condition();
+            }
         }
         if (GetClock().Now() >= deadline)
         {
@@ -52,10 +61,26 @@ void RunFor(DWORD ms)
 
 void RunPending()
 {
+    // Each timer fires at most once here: one whose handler outlasts its period is due again as
+    // soon as it returns, and timers come last, so a repeat means nothing else is left. The
+    // repeat stays queued for whatever runs next.
+    std::set<std::pair<HWND, WPARAM>> timersFired;
     MSG msg;
     GetClock().RunDue();
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD))
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD))
     {
+        if (msg.message == WM_TIMER && timersFired.count({msg.hwnd, msg.wParam}) != 0)
+        {
+            break;
+        }
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD))
+        {
+            break;
+        }
+        if (msg.message == WM_TIMER)
+        {
+            timersFired.insert({msg.hwnd, msg.wParam});
+        }
         DispatchMessage(&msg);
     }
 }

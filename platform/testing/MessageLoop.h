@@ -12,9 +12,9 @@ namespace win::testing
 // Pumps the calling thread's messages (dispatching them, timers included) until condition()
 // holds or maxMs of clock time have passed. Returns whether the condition held.
 bool RunUntil(const std::function<bool()>& condition, DWORD maxMs = 60'000);
-// Pumps for exactly ms of clock time.
+// Pumps for exactly ms of clock time (a handler that lets time pass may take it beyond).
 void RunFor(DWORD ms);
-// Dispatches what is ready now without letting time pass.
+// Dispatches what is ready now without letting time pass; each timer fires at most once.
 void RunPending();
 
 // A message-only window that records every message it receives, for tests of code that posts or

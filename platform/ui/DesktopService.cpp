@@ -58,24 +58,6 @@ void Log(const std::string& text)
     std::cerr << "desktop: " << text << '\n';
 }
 
-bool IsPrivateFolder(const std::string& dir, std::string* why)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(dir.c_str(), &st) != 0)
-    {
-        *why = dir + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-    {
-        *why = dir + " is not a folder of mode 0700 owned by this user";
-        return false;
-    }
-    return true;
-}
-
 bool SetSocketAddress(const std::string& path, sockaddr_un* address)
 {
     *address = sockaddr_un{};
@@ -970,9 +952,9 @@ std::unique_ptr<DesktopBackend> CreateSharedDesktop(const std::string& runtimeDi
 {
     std::string folder = DesktopFolder(runtimeDir);
     std::string why;
-    if (!IsPrivateFolder(runtimeDir, &why) || !MakeDirs(folder, 0700) || !IsPrivateFolder(folder, &why))
+    if (!MakePrivateFolder(runtimeDir, &why) || !MakePrivateFolder(folder, &why))
     {
-        Log(why.empty() ? folder + ": cannot be made" : why);
+        Log(why);
         return nullptr;
     }
     auto desktop = std::make_unique<SharedDesktop>(folder);

@@ -207,8 +207,8 @@ void SimConverter::FlushJunkLocked(win::Micros time)
 void SimConverter::HandleFrameLocked(const std::vector<win::BYTE>& frame, win::Micros arrival)
 {
     FlushJunkLocked(arrival);
-    LogLocked(LogDirection::Received, arrival, frame, "");
-    const std::size_t entry = m_log.size() - 1;
+    // The frame is logged ahead of what handling it logs; what the unit made of it is noted after.
+    const std::size_t entry = LogLocked(LogDirection::Received, arrival, frame, "");
     std::string note;
     if (!IsLinkUp())
     {
@@ -236,7 +236,10 @@ void SimConverter::HandleFrameLocked(const std::vector<win::BYTE>& frame, win::M
             break;
         }
     }
-    m_log[entry].note = note;
+    if (FrameLogEntry* received = m_log.Find(entry))
+    {
+        received->note = note;
+    }
 }
 
 void SimConverter::HandleShortFrameLocked(const SysExHeader& header, win::Micros arrival, std::string& note)
@@ -854,38 +857,42 @@ void SimConverter::Faults(const std::function<void(ConverterFaults&)>& change)
 std::vector<FrameLogEntry> SimConverter::Log() const
 {
     std::lock_guard lock(m_mutex);
-    return m_log;
+    return m_log.Entries();
+}
+
+std::size_t SimConverter::LogDropped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log.Dropped();
 }
 
 void SimConverter::ClearLog()
 {
     std::lock_guard lock(m_mutex);
-    m_log.clear();
+    m_log.Clear();
 }
 
 std::vector<SysExHeader> SimConverter::ReceivedCommands(win::BYTE command) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<SysExHeader> found;
-    for (const auto& entry : m_log)
+    m_log.ForEach([&](const FrameLogEntry& entry)
     {
-        if (entry.direction != LogDirection::Received)
-        {
-            continue;
-        }
         HostFrame frame;
-        if (DecodeHostFrame(entry.bytes.data(), entry.bytes.size(), frame) == HostFrameKind::Short &&
+        if (entry.direction == LogDirection::Received &&
+            DecodeHostFrame(entry.bytes.data(), entry.bytes.size(), frame) == HostFrameKind::Short &&
             frame.header.command == command)
         {
             found.push_back(frame.header);
         }
-    }
+    });
     return found;
 }
 
-void SimConverter::LogLocked(LogDirection direction, win::Micros time, std::vector<win::BYTE> bytes, std::string note)
+std::size_t SimConverter::LogLocked(LogDirection direction, win::Micros time, std::vector<win::BYTE> bytes,
+                                    std::string note)
 {
-    m_log.push_back(FrameLogEntry{time, direction, std::move(bytes), std::move(note)});
+    return m_log.Add(FrameLogEntry{time, direction, std::move(bytes), std::move(note)});
 }
 
 win::ScheduleId SimConverter::ScheduleLocked(win::Micros due, std::function<void()> action)

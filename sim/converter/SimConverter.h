@@ -24,6 +24,7 @@
 #include "sim/converter/ConverterConfig.h"
 #include "sim/converter/ConverterFaults.h"
 #include "sim/converter/ConverterLog.h"
+#include "sim/log/LogRing.h"
 
 namespace win
 {
@@ -81,7 +82,9 @@ public:
     // Sends raw bytes now, outside any frame.
     void SendRaw(const std::vector<win::BYTE>& bytes);
 
+    // The kept frames, oldest first, and how many older ones the log no longer holds.
     std::vector<FrameLogEntry> Log() const;
+    std::size_t LogDropped() const;
     void ClearLog();
     // Frames received with a given command, in order (short frames only).
     std::vector<SysExHeader> ReceivedCommands(win::BYTE command) const;
@@ -109,7 +112,8 @@ private:
     void ScheduleMeterTickLocked();
     void MeterTickLocked();
 
-    void LogLocked(LogDirection direction, win::Micros time, std::vector<win::BYTE> bytes, std::string note);
+    // Returns the entry's number in the log.
+    std::size_t LogLocked(LogDirection direction, win::Micros time, std::vector<win::BYTE> bytes, std::string note);
     win::ScheduleId ScheduleLocked(win::Micros due, std::function<void()> action);
 
     ConverterConfig m_config;
@@ -156,7 +160,7 @@ private:
     win::DWORD m_storedSerial = SERIAL_NUMBER_NONE;
 
     ConverterFaults m_faults;
-    std::vector<FrameLogEntry> m_log;
+    LogRing<FrameLogEntry> m_log;
 };
 
 } // namespace sim

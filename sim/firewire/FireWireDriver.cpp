@@ -1074,26 +1074,32 @@ void FireWireDriver::Log(win::DWORD handleId, win::DWORD deviceId, win::DWORD co
         entry.input.assign(in, in + inSize);
     }
     entry.result = result;
-    m_log.push_back(std::move(entry));
+    m_log.Add(std::move(entry));
 }
 
 std::vector<FireWireRequest> FireWireDriver::Requests() const
 {
     std::lock_guard lock(m_mutex);
-    return m_log;
+    return m_log.Entries();
+}
+
+std::size_t FireWireDriver::RequestsDropped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log.Dropped();
 }
 
 std::vector<FireWireRequest> FireWireDriver::Requests(win::DWORD code) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<FireWireRequest> matching;
-    for (const FireWireRequest& entry : m_log)
+    m_log.ForEach([&](const FireWireRequest& entry)
     {
         if (entry.code == code)
         {
             matching.push_back(entry);
         }
-    }
+    });
     return matching;
 }
 
@@ -1102,7 +1108,7 @@ std::size_t FireWireDriver::RequestCount(win::DWORD code) const { return Request
 void FireWireDriver::ClearRequests()
 {
     std::lock_guard lock(m_mutex);
-    m_log.clear();
+    m_log.Clear();
 }
 
 bool FireWireDriver::TakeFault(win::DWORD code, win::DWORD& error, win::DWORD& bytes)

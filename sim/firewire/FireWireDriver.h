@@ -30,6 +30,7 @@
 #include "platform/devices/DeviceDriver.h"
 #include "platform/time/Scheduler.h"
 #include "sim/firewire/FireWireConfig.h"
+#include "sim/log/LogRing.h"
 
 namespace sim
 {
@@ -89,7 +90,9 @@ public:
     std::size_t OpenHandleCount() const;
 
     // --- the request log
+    // The kept requests, oldest first, and how many older ones the log no longer holds.
     std::vector<FireWireRequest> Requests() const;
+    std::size_t RequestsDropped() const;
     // Requests with this code, in order.
     std::vector<FireWireRequest> Requests(win::DWORD code) const;
     std::size_t RequestCount(win::DWORD code) const;
@@ -161,7 +164,7 @@ private:
     // was never installed (tests that open it directly) still answers.
     bool m_removed = false;
 
-    std::vector<FireWireRequest> m_log;
+    LogRing<FireWireRequest> m_log;
     std::vector<std::shared_ptr<Fault>> m_faults;
     std::map<win::DWORD, win::DWORD> m_shortReplies;
     std::multimap<win::DWORD, std::pair<win::DWORD, std::vector<win::BYTE>>> m_patches;

@@ -6,32 +6,38 @@ namespace sim
 void RequestLog::Add(CardLogEntry entry)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.push_back(std::move(entry));
+    m_entries.Add(std::move(entry));
 }
 
 std::vector<CardLogEntry> RequestLog::Entries() const
 {
     std::lock_guard lock(m_mutex);
-    return m_entries;
+    return m_entries.Entries();
+}
+
+std::size_t RequestLog::Dropped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.Dropped();
 }
 
 void RequestLog::Clear()
 {
     std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    m_entries.Clear();
 }
 
 std::vector<CardLogEntry> RequestLog::Matching(const std::function<bool(const CardLogEntry&)>& match) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<CardLogEntry> found;
-    for (const CardLogEntry& entry : m_entries)
+    m_entries.ForEach([&](const CardLogEntry& entry)
     {
         if (match(entry))
         {
             found.push_back(entry);
         }
-    }
+    });
     return found;
 }
 

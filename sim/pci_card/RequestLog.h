@@ -10,6 +10,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/time/Scheduler.h"
+#include "sim/log/LogRing.h"
 
 namespace sim
 {
@@ -39,7 +40,9 @@ class RequestLog
 {
 public:
     void Add(CardLogEntry entry);
+    // The kept entries, oldest first, and how many older ones the log no longer holds.
     std::vector<CardLogEntry> Entries() const;
+    std::size_t Dropped() const;
     void Clear();
 
     std::vector<CardLogEntry> Matching(const std::function<bool(const CardLogEntry&)>& match) const;
@@ -50,7 +53,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<CardLogEntry> m_entries;
+    LogRing<CardLogEntry> m_entries;
 };
 
 } // namespace sim

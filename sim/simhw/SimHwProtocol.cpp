@@ -50,7 +50,7 @@ const Schema SCHEMAS[] = {
     {MsgType::IrdaClose, "IrdaClose", {F::Handle}},
     {MsgType::MixerCall, "MixerCall", {F::Code, F::Device, F::Size, F::Data, F::Data2}},
     {MsgType::Status, "Status", {}},
-    {MsgType::Log, "Log", {}},
+    {MsgType::Log, "Log", {F::Count}}, // offset into the log text; 0 takes a new copy
     {MsgType::Stop, "Stop", {}},
 
     // A reply's fields mean what its request's answer needs: a result in status, a handle,

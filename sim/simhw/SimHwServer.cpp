@@ -40,7 +40,6 @@ namespace
 constexpr std::size_t MAX_QUEUED_OUTPUT = 16 * 1024 * 1024;
 // The loop looks at the world at least this often, whatever is scheduled.
 constexpr win::Micros LONGEST_SLEEP_US = 50'000;
-constexpr std::size_t MAX_LOG_LINES = 2000;
 
 std::string Hex(const std::vector<win::BYTE>& bytes, std::size_t limit = 64)
 {
@@ -146,6 +145,8 @@ struct SimHwServer::Client
     bool dead = false;
     // Programs on the shared world say hello; simhw's own commands (status, log, stop) do not.
     bool greeted = false;
+    // The log text a log command reads in pieces.
+    std::string logCopy;
 
     std::uint32_t nextHandle = 1;
     std::map<std::uint32_t, OpenFile> files;
@@ -239,7 +240,7 @@ void SimHwServer::Post(std::function<void()> action)
 std::vector<std::string> SimHwServer::ServerLog() const
 {
     std::lock_guard lock(m_logMutex);
-    return m_log;
+    return m_log.Entries();
 }
 
 void SimHwServer::Note(const std::string& line)
@@ -247,11 +248,7 @@ void SimHwServer::Note(const std::string& line)
     const std::string stamped = WallStamp() + " " + ClockStamp(win::GetClock().Now()) + " simhw: " + line;
     std::cerr << stamped << "\n";
     std::lock_guard lock(m_logMutex);
-    m_log.push_back(stamped);
-    if (m_log.size() > MAX_LOG_LINES)
-    {
-        m_log.erase(m_log.begin());
-    }
+    m_log.Add(stamped);
 }
 
 void SimHwServer::Run()
@@ -525,8 +522,21 @@ void SimHwServer::Handle(Client& client, const Message& request)
     }
     case MsgType::Log:
     {
+        // The whole log is larger than a frame: the client reads one copy of it piece by piece.
+        if (request.count == 0)
+        {
+            client.logCopy = LogText();
+        }
+        const std::size_t offset = std::min<std::size_t>(request.count, client.logCopy.size());
         Message reply;
-        reply.data = TextData(LogText());
+        reply.count = static_cast<std::uint32_t>(client.logCopy.size());
+        reply.data.assign(client.logCopy.begin() + static_cast<std::ptrdiff_t>(offset),
+                          client.logCopy.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(client.logCopy.size(), offset + MAX_DATA)));
+        if (offset + reply.data.size() >= client.logCopy.size())
+        {
+            client.logCopy = std::string(); // read to the end: not held for the rest of the link
+        }
         Reply(client, request.id, std::move(reply));
         return;
     }
@@ -1305,19 +1315,26 @@ std::string SimHwServer::StatusText() const
 std::string SimHwServer::LogText() const
 {
     std::ostringstream text;
-    text << "--- simhw\n";
-    for (const std::string& line : ServerLog())
+    // Each log keeps only its newest entries; the heading says when older ones are gone.
+    auto heading = [&](const std::string& name, std::size_t dropped)
     {
-        text << line << "\n";
+        text << "--- " << name;
+        if (dropped > 0)
+        {
+            text << " (the last " << LOG_RING_CAPACITY << " entries; " << dropped << " before them are not kept)";
+        }
+        text << "\n";
+    };
+    {
+        std::lock_guard lock(m_logMutex);
+        heading("simhw", m_log.Dropped());
+        m_log.ForEach([&](const std::string& line) { text << line << "\n"; });
     }
     if (const auto& driver = m_world.FireWire())
     {
-        text << "--- FireWire driver\n";
-        std::vector<FireWireRequest> requests = driver->Requests();
-        const std::size_t first = requests.size() > MAX_LOG_LINES ? requests.size() - MAX_LOG_LINES : 0;
-        for (std::size_t i = first; i < requests.size(); ++i)
+        heading("FireWire driver", driver->RequestsDropped());
+        for (const FireWireRequest& r : driver->Requests())
         {
-            const FireWireRequest& r = requests[i];
             const KivRequestInfo* info = FindKivRequest(r.code);
             char code[16];
             std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(r.code));
@@ -1337,12 +1354,9 @@ std::string SimHwServer::LogText() const
         {
             continue;
         }
-        text << "--- converter \"" << name << "\"\n";
-        std::vector<FrameLogEntry> log = converter->Log();
-        const std::size_t first = log.size() > MAX_LOG_LINES ? log.size() - MAX_LOG_LINES : 0;
-        for (std::size_t i = first; i < log.size(); ++i)
+        heading("converter \"" + name + "\"", converter->LogDropped());
+        for (const FrameLogEntry& e : converter->Log())
         {
-            const FrameLogEntry& e = log[i];
             const char* direction = e.direction == LogDirection::Received
                                         ? "<-"
                                         : (e.direction == LogDirection::Sent ? "->" : "  ");
@@ -1350,14 +1364,13 @@ std::string SimHwServer::LogText() const
                  << (e.note.empty() ? "" : "  ") << e.note << "\n";
         }
     }
-    std::vector<CardLogEntry> cardLog = m_world.Mixers().Log()->Entries();
-    if (!cardLog.empty())
+    const std::shared_ptr<RequestLog>& cardLog = m_world.Mixers().Log();
+    std::vector<CardLogEntry> cardEntries = cardLog->Entries();
+    if (!cardEntries.empty())
     {
-        text << "--- PCI cards\n";
-        const std::size_t first = cardLog.size() > MAX_LOG_LINES ? cardLog.size() - MAX_LOG_LINES : 0;
-        for (std::size_t i = first; i < cardLog.size(); ++i)
+        heading("PCI cards", cardLog->Dropped());
+        for (const CardLogEntry& e : cardEntries)
         {
-            const CardLogEntry& e = cardLog[i];
             text << ClockStamp(e.time) << " " << e.source << " " << e.operation
                  << (e.control.empty() ? "" : " " + e.control) << " -> " << e.result << "\n";
         }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/log/LogRing.h"
 #include "sim/simhw/SimHwProtocol.h"
 #include "sim/world/World.h"
 
@@ -46,7 +47,8 @@ public:
     // Runs an action on the loop's thread (a test changing the world while clients watch).
     void Post(std::function<void()> action);
 
-    // The server's own lines (clients coming and going, refused requests) with real time.
+    // The server's own lines (clients coming and going, refused requests) with real time, the
+    // last ones the log keeps.
     std::vector<std::string> ServerLog() const;
 
 private:
@@ -106,7 +108,7 @@ private:
     std::vector<std::function<void()>> m_posted;
 
     mutable std::mutex m_logMutex;
-    std::vector<std::string> m_log;
+    LogRing<std::string> m_log;
 };
 
 } // namespace sim::simhw

@@ -86,6 +86,13 @@ int ListenSocket(const std::string& path, std::string& error)
         error = "the socket path " + path + " is too long";
         return -1;
     }
+    // Another user who could write to the folder could take the socket away from the clients.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (!win::MakePrivateFolder(folder, &error))
+    {
+        return -1;
+    }
     std::string probeError;
     int probe = ConnectSocket(path, probeError);
     if (probe >= 0)
@@ -101,7 +108,7 @@ int ListenSocket(const std::string& path, std::string& error)
         error = std::string("socket: ") + std::strerror(errno);
         return -1;
     }
-    // Only this user may connect, whatever the umask says; the folder is 0700 as well.
+    // Only this user may connect, whatever the umask says.
     const mode_t old = ::umask(077);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::umask(old);

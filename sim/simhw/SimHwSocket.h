@@ -13,8 +13,9 @@ std::string SocketPath();
 
 // A connected socket, or -1 with error set ("simhw is not running..." when nobody listens).
 int ConnectSocket(const std::string& path, std::string& error);
-// A listening, non-blocking socket. A socket file nobody answers on is a leftover and is
-// replaced; one that answers means simhw runs already (-1 with error).
+// A listening, non-blocking socket, in a folder only this user can reach (made if missing). A
+// socket file nobody answers on is a leftover and is replaced; one that answers means simhw runs
+// already (-1 with error).
 int ListenSocket(const std::string& path, std::string& error);
 // Whether the process at the other end runs as this user.
 bool PeerIsSameUser(int fd);

@@ -1,10 +1,14 @@
 #include "sim/world/WorldFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +16,7 @@
 
 #include "platform/mixer/MixerExports.h"
 #include "sim/pci_card/CardProtocol.h"
+#include "sim/simhw/SimHwProtocol.h"
 
 namespace sim
 {
@@ -24,10 +29,22 @@ constexpr std::size_t MAX_PORT_NAME = 31;
 constexpr std::size_t MAX_MIXER_NAME = 31;
 constexpr std::size_t MAX_IRDA_NAME = 22;
 
-// A fault in the file; caught by the parser, which prefixes the file and line.
+// Far above any world a test or a person describes; a file larger than this (or a device that
+// never ends, such as /dev/zero) is refused before it can exhaust memory.
+constexpr std::size_t MAX_FILE_SIZE = 16 * 1024 * 1024;
+// What simhw can list to its clients; the same bound holds for a world in the program itself.
+constexpr std::size_t MAX_CONVERTERS = simhw::MAX_LIST;
+constexpr std::size_t MAX_MIDI_PORTS = simhw::MAX_LIST;
+constexpr std::size_t MAX_MIXER_DEVICES = simhw::MAX_LIST;
+// An error echoes at most this much of a value from the file.
+constexpr std::size_t MAX_ECHO = 64;
+
+// A fault in the file; caught by the parser, which prefixes the file and the line (its own, or
+// the one named here when a later check blames an earlier line).
 struct LineError
 {
     std::string message;
+    int line = 0;
 };
 
 struct Line
@@ -39,9 +56,41 @@ struct Line
     std::vector<std::pair<std::string, std::string>> keys;
 };
 
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Text from the file as an error may print it: bytes other than printable ASCII are escaped, so
+// a file of binary junk cannot write to the terminal, and a huge value is cut short.
+std::string Printable(const std::string& text, std::size_t limit = std::string::npos)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (i == limit)
+        {
+            shown += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsControl(c) || c >= 0x80)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
+        else
+        {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 std::string Quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + Printable(text, MAX_ECHO) + "\"";
 }
 
 Line Tokenize(const std::string& text, int number)
@@ -261,6 +310,10 @@ public:
             throw LineError{key + "=" + Quoted(*value) + " is longer than " + std::to_string(maximum) +
                             " characters"};
         }
+        if (value && std::any_of(value->begin(), value->end(), [](char c) { return IsControl(c); }))
+        {
+            throw LineError{key + "=" + Quoted(*value) + " holds a control character"};
+        }
         return value;
     }
 
@@ -362,6 +415,42 @@ class Parser
 public:
     explicit Parser(WorldBuilder& builder) : m_builder(builder) {}
 
+    void Record(const Line& line)
+    {
+        if (line.type == "converter")
+        {
+            Converter(line);
+        }
+        else if (line.type == "midi-port")
+        {
+            MidiPort(line);
+        }
+        else if (line.type == "irda-device")
+        {
+            IrdaDevice(line);
+        }
+        else if (line.type == "firewire")
+        {
+            FireWire(line);
+        }
+        else if (line.type == "pci-card")
+        {
+            PciCard(line);
+        }
+        else if (line.type == "mixer-device")
+        {
+            MixerDevice(line);
+        }
+        else if (line.type == "mixer-library")
+        {
+            MixerLibrary(line);
+        }
+        else
+        {
+            Fault(line);
+        }
+    }
+
     void Converter(const Line& line)
     {
         Keys keys(line, {"name", "model", "edition", "vslot", "link", "serial", "firmware", "pcb",
@@ -372,6 +461,10 @@ public:
         {
             throw LineError{"converter " + Quoted(name) + " is already described on line " +
                             std::to_string(it->second.line)};
+        }
+        if (m_converters.size() == MAX_CONVERTERS)
+        {
+            throw LineError{"too many converters: a world holds at most " + std::to_string(MAX_CONVERTERS)};
         }
         std::optional<std::size_t> model = keys.Choice("model", {"16", "8"});
         ConverterEdition edition = Edition(keys, ConverterEdition::Standard);
@@ -406,6 +499,7 @@ public:
                                   : ConverterLink::None;
         }
         m_converters[name] = {line.number, link};
+        m_inFileOrder.push_back({name, line.number, link, config.HasVxfw() ? config.Channels() : 0});
         m_builder.Converter(name, config, link);
     }
 
@@ -418,6 +512,7 @@ public:
         {
             throw LineError{"midi-port needs in=, out= or both"};
         }
+        AddMidiPorts(in ? 1 : 0, out ? 1 : 0);
         if (std::optional<std::string> converter = keys.Get("converter"))
         {
             RequireLink(*converter, ConverterLink::Midi, "midi");
@@ -463,7 +558,7 @@ public:
         {
             if (otherId == id)
             {
-                throw LineError{"infrared device id " + keys.Get("id").value_or("") +
+                throw LineError{"infrared device id " + Printable(keys.Get("id").value_or("")) +
                                 " is already used by converter " + Quoted(other)};
             }
         }
@@ -484,6 +579,7 @@ public:
         }
         m_fireWireLine = line.number;
         FireWireOptions options;
+        m_fireWireDevices = keys.Number("devices", 0, KIV_MAX_DEVICES);
         if (std::optional<std::string> version = keys.Get("version"))
         {
             unsigned major = 0;
@@ -500,9 +596,9 @@ public:
             options.majorVersion = static_cast<win::BYTE>(major);
             options.minorVersion = static_cast<win::BYTE>(minor);
         }
-        if (auto devices = keys.Number("devices", 0, KIV_MAX_DEVICES))
+        if (m_fireWireDevices)
         {
-            options.deviceCount = static_cast<win::DWORD>(*devices);
+            options.deviceCount = static_cast<win::DWORD>(*m_fireWireDevices);
         }
         if (auto rate = keys.Number("sample-rate", 0, 0xFFFFFFFFLL))
         {
@@ -571,6 +667,7 @@ public:
         {
             config.mixerName = *name;
         }
+        AddMixerDevice();
         m_builder.PciCard(std::move(config));
     }
 
@@ -578,6 +675,7 @@ public:
     {
         Keys keys(line, {"name", "manufacturer"});
         const auto manufacturer = static_cast<win::WORD>(keys.Number("manufacturer", 0, 0xFFFF).value_or(1));
+        AddMixerDevice();
         m_builder.OtherMixerDevice(manufacturer,
                                    keys.Name("name", MAX_MIXER_NAME).value_or("Onboard Audio Mixer"));
     }
@@ -661,7 +759,89 @@ public:
         }
     }
 
+    // What only the whole file tells: the pairs of MIDI converters no midi-port line names, which
+    // come after every described port, and the channels on the FireWire driver's lists.
+    void Finish()
+    {
+        for (const ConverterInFile& converter : m_inFileOrder)
+        {
+            if (converter.link == ConverterLink::Midi && m_midiLines.count(converter.name) == 0)
+            {
+                try
+                {
+                    AddMidiPorts(1, 1);
+                }
+                catch (LineError& e)
+                {
+                    e.message += " (with the own pair of converter " + Quoted(converter.name) + ")";
+                    e.line = converter.line;
+                    throw;
+                }
+            }
+        }
+        if (m_fireWireLine == 0)
+        {
+            return;
+        }
+        // The driver lists the VX-FW cards in converter order, then cards of converters not
+        // simulated (Ondine 16s) up to devices=.
+        const std::size_t wanted = m_fireWireDevices ? static_cast<std::size_t>(*m_fireWireDevices) : KIV_MAX_DEVICES;
+        std::size_t devices = 0;
+        std::size_t channels = 0;
+        auto add = [&](int deviceChannels, int line)
+        {
+            ++devices;
+            channels += static_cast<std::size_t>(deviceChannels);
+            if (channels > KIV_MAX_CHANNELS)
+            {
+                throw LineError{"too many FireWire channels: the driver lists at most " +
+                                    std::to_string(KIV_MAX_CHANNELS) + " inputs and as many outputs",
+                                line};
+            }
+        };
+        for (const ConverterInFile& converter : m_inFileOrder)
+        {
+            if (converter.vxfwChannels > 0 && devices < wanted)
+            {
+                add(converter.vxfwChannels, converter.line);
+            }
+        }
+        while (m_fireWireDevices && devices < wanted)
+        {
+            add(ConverterConfig::Ondine16().Channels(), m_fireWireLine);
+        }
+    }
+
 private:
+    struct ConverterInFile
+    {
+        std::string name;
+        int line = 0;
+        ConverterLink link = ConverterLink::Midi;
+        // Channels of its VX-FW card, 0 without one.
+        int vxfwChannels = 0;
+    };
+
+    void AddMidiPorts(std::size_t inputs, std::size_t outputs)
+    {
+        m_midiInputs += inputs;
+        m_midiOutputs += outputs;
+        if (m_midiInputs > MAX_MIDI_PORTS || m_midiOutputs > MAX_MIDI_PORTS)
+        {
+            throw LineError{std::string("too many MIDI ") + (m_midiInputs > MAX_MIDI_PORTS ? "input" : "output") +
+                            " ports: a world lists at most " + std::to_string(MAX_MIDI_PORTS)};
+        }
+    }
+
+    void AddMixerDevice()
+    {
+        if (++m_mixerDevices > MAX_MIXER_DEVICES)
+        {
+            throw LineError{"too many mixer devices (PCI cards and mixer-device lines): a world lists at most " +
+                            std::to_string(MAX_MIXER_DEVICES)};
+        }
+    }
+
     void RequireLink(const std::string& converter, ConverterLink link, const char* linkName)
     {
         auto it = m_converters.find(converter);
@@ -776,6 +956,11 @@ private:
     std::map<std::string, win::DWORD> m_irdaIds;
     std::map<std::string, ConverterFaults> m_converterFaults;
     std::map<std::string, IrdaDeviceFaults> m_irdaFaults;
+    std::vector<ConverterInFile> m_inFileOrder;
+    std::size_t m_midiInputs = 0;
+    std::size_t m_midiOutputs = 0;
+    std::size_t m_mixerDevices = 0;
+    std::optional<long long> m_fireWireDevices;
     int m_fireWireLine = 0;
     int m_makerLine = 0;
     int m_systemLine = 0;
@@ -786,90 +971,51 @@ private:
 std::optional<WorldBuilder> ParseWorldText(const std::string& text, const std::string& sourceName,
                                            std::string& error)
 {
-    std::vector<Line> lines;
-    int number = 0;
-    std::istringstream in(text);
-    std::string raw;
-    try
-    {
-        while (std::getline(in, raw))
-        {
-            ++number;
-            Line line = Tokenize(raw, number);
-            if (line.type.empty())
-            {
-                continue;
-            }
-            static const std::set<std::string> types = {"converter",     "midi-port", "irda-device",
-                                                        "firewire",      "pci-card",  "mixer-device",
-                                                        "mixer-library", "fault"};
-            if (types.count(line.type) == 0)
-            {
-                throw LineError{"unknown line type " + Quoted(line.type)};
-            }
-            if (line.type != "fault" && !line.words.empty())
-            {
-                throw LineError{"expected key=value, found " + Quoted(line.words[0])};
-            }
-            lines.push_back(std::move(line));
-        }
-    }
-    catch (const LineError& e)
-    {
-        error = sourceName + ":" + std::to_string(number) + ": " + e.message;
-        return std::nullopt;
-    }
-
+    static const std::set<std::string> types = {"converter", "midi-port",    "irda-device",   "firewire",
+                                                "pci-card",  "mixer-device", "mixer-library", "fault"};
     WorldBuilder builder;
     Parser parser(builder);
+    int number = 0;
+    auto fail = [&](const LineError& e)
+    {
+        error = Printable(sourceName) + ":" + std::to_string(e.line != 0 ? e.line : number) + ": " + e.message;
+    };
     // Converters first, so any line can name a converter described further down; everything
     // else then goes in file order, which is the order the platform numbers ports and devices.
+    // The text is read twice rather than kept as lines, so a large file is not held twice over;
+    // the first pass checks the form of every line.
     auto run = [&](bool converters)
     {
-        for (const Line& line : lines)
+        number = 0;
+        for (std::size_t begin = 0; begin < text.size();)
         {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string raw = text.substr(begin, end - begin);
+            begin = end + 1;
+            ++number;
             try
             {
-                if ((line.type == "converter") != converters)
+                const Line line = Tokenize(raw, number);
+                if (line.type.empty())
                 {
                     continue;
                 }
-                if (line.type == "converter")
+                if (converters && types.count(line.type) == 0)
                 {
-                    parser.Converter(line);
+                    throw LineError{"unknown line type " + Quoted(line.type)};
                 }
-                else if (line.type == "midi-port")
+                if (converters && line.type != "fault" && !line.words.empty())
                 {
-                    parser.MidiPort(line);
+                    throw LineError{"expected key=value, found " + Quoted(line.words[0])};
                 }
-                else if (line.type == "irda-device")
+                if ((line.type == "converter") == converters)
                 {
-                    parser.IrdaDevice(line);
-                }
-                else if (line.type == "firewire")
-                {
-                    parser.FireWire(line);
-                }
-                else if (line.type == "pci-card")
-                {
-                    parser.PciCard(line);
-                }
-                else if (line.type == "mixer-device")
-                {
-                    parser.MixerDevice(line);
-                }
-                else if (line.type == "mixer-library")
-                {
-                    parser.MixerLibrary(line);
-                }
-                else
-                {
-                    parser.Fault(line);
+                    parser.Record(line);
                 }
             }
             catch (const LineError& e)
             {
-                error = sourceName + ":" + std::to_string(line.number) + ": " + e.message;
+                fail(e);
                 return false;
             }
         }
@@ -879,9 +1025,18 @@ std::optional<WorldBuilder> ParseWorldText(const std::string& text, const std::s
     {
         return std::nullopt;
     }
+    try
+    {
+        parser.Finish();
+    }
+    catch (const LineError& e)
+    {
+        fail(e);
+        return std::nullopt;
+    }
     if (std::string why = builder.Check(); !why.empty())
     {
-        error = sourceName + ": " + why;
+        error = Printable(sourceName) + ": " + Printable(why);
         return std::nullopt;
     }
     return builder;
@@ -889,20 +1044,64 @@ std::optional<WorldBuilder> ParseWorldText(const std::string& text, const std::s
 
 std::optional<WorldBuilder> ParseWorldFile(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const std::string shown = Printable(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
     {
-        error = path + ": cannot open the world file: " + std::strerror(errno);
+        error = shown + ": cannot open the world file: " + std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
+    const std::string tooLarge =
+        shown + ": the world file is larger than " + std::to_string(MAX_FILE_SIZE / (1024 * 1024)) + " MiB";
+    struct stat st{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular && S_ISDIR(st.st_mode))
     {
-        error = path + ": cannot read the world file";
+        ::close(fd);
+        error = shown + " is a folder";
         return std::nullopt;
     }
-    return ParseWorldText(text.str(), path, error);
+    if (regular && static_cast<std::uintmax_t>(st.st_size) > MAX_FILE_SIZE)
+    {
+        ::close(fd);
+        error = tooLarge;
+        return std::nullopt;
+    }
+    // Read up to one byte past the cap all the same: a file may grow, and the size a device or
+    // a pipe reports says nothing.
+    std::string text;
+    if (regular)
+    {
+        text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    }
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            error = shown + ": cannot read the world file: " + std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > MAX_FILE_SIZE)
+        {
+            ::close(fd);
+            error = tooLarge;
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return ParseWorldText(text, path, error);
 }
 
 std::unique_ptr<World> LoadWorldFile(const std::string& path, std::string& error)
@@ -916,7 +1115,7 @@ std::unique_ptr<World> LoadWorldFile(const std::string& path, std::string& error
     std::unique_ptr<World> world = builder->Build(&why);
     if (!world)
     {
-        error = path + ": " + why;
+        error = Printable(path) + ": " + Printable(why);
     }
     return world;
 }

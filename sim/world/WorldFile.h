@@ -35,7 +35,11 @@
 //   fault firewire interface-delay-ms=50        (or interface=never)
 //
 // A file with any error is refused as a whole; the message names the file and the line:
-// `world.txt:7: unknown key "modle"`.
+// `world.txt:7: unknown key "modle"`. Bytes of the file other than printable ASCII appear in
+// messages escaped (\x1B). Names hold no control characters. A world holds at most 256
+// converters, 256 MIDI inputs and 256 outputs, 256 mixer devices, and on the FireWire driver 64
+// devices with 256 input and 256 output channels, which is all simhw and the driver can list; a
+// file is at most 16 MiB.
 
 #include <memory>
 #include <optional>

@@ -46,7 +46,7 @@ int Usage()
 }
 
 // Builds the world and listens; reports "ready" or the error through report.
-int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+int ServeWorld(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
 {
     std::string error;
     std::unique_ptr<sim::World> world =
@@ -63,15 +63,55 @@ int Serve(const std::string& worldFile, const std::function<void(bool, const std
         report(false, "simhw: " + error);
         return 1;
     }
-    g_server = &server;
+    // The signal handlers reach the server only while it lives, however Run ends.
+    struct Serving
+    {
+        explicit Serving(SimHwServer& s) { g_server = &s; }
+        ~Serving() { g_server = nullptr; }
+        Serving(const Serving&) = delete;
+        Serving& operator=(const Serving&) = delete;
+    } serving(server);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     report(true, "simhw: serving " + (worldFile.empty() ? std::string("the default world") : worldFile) +
                      " on " + path + " (pid " + std::to_string(::getpid()) + ")");
     server.Run();
-    g_server = nullptr;
     return 0;
+}
+
+// What the world's checks did not foresee ends simhw with a message, not an abort: a user who
+// sees "terminate called" and a core file learns nothing about the world file.
+int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+{
+    bool reported = false;
+    auto tell = [&](bool ok, const std::string& text)
+    {
+        reported = true;
+        report(ok, text);
+    };
+    std::string why;
+    try
+    {
+        return ServeWorld(worldFile, tell);
+    }
+    catch (const std::bad_alloc&)
+    {
+        why = "simhw: out of memory";
+    }
+    catch (const std::exception& e)
+    {
+        why = std::string("simhw: ") + e.what();
+    }
+    if (reported)
+    {
+        std::cerr << why << std::endl;
+    }
+    else
+    {
+        report(false, why);
+    }
+    return 1;
 }
 
 int Start(bool foreground, const std::string& worldFile)
@@ -177,6 +217,23 @@ int Ask(MsgType type)
         return 0;
     }
     std::cout << std::string(reply->data.begin(), reply->data.end());
+    // The log comes in pieces of one frame each, read from one copy simhw took for this command.
+    for (std::size_t offset = reply->data.size(); type == MsgType::Log && offset < reply->count;)
+    {
+        request.count = static_cast<std::uint32_t>(offset);
+        reply = connection->Call(request, &why);
+        if (!reply)
+        {
+            std::cerr << "simhw: " << why << "\n";
+            return 1;
+        }
+        if (reply->data.empty())
+        {
+            break;
+        }
+        std::cout << std::string(reply->data.begin(), reply->data.end());
+        offset += reply->data.size();
+    }
     return 0;
 }
 

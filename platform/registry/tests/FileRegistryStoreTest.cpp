@@ -398,6 +398,85 @@ TEST_F(FileRegistryTest, MachineHiveInAFolderNotWritableRefusesChanges)
     EXPECT_EQ(ReadFile(m_folder + "/HKEY_LOCAL_MACHINE.hive"), machineHive);
 }
 
+// A folder (not empty, so no rename can go over it) where the store keeps a file: it stops a
+// write even as root.
+void Replace(const std::string& file)
+{
+    fs::remove(file);
+    fs::create_directories(file + "/x");
+}
+
+TEST_F(FileRegistryTest, AWriteThatFailsIsReportedOnceAndReturnsItsError)
+{
+    const std::string hive = UserHive();
+    const struct
+    {
+        const char* what;
+        // Puts the obstacle in place; what the report then says after "registry: ".
+        std::function<void()> block;
+        std::string report;
+        LONG error;
+    } cases[] = {
+        {"a folder in place of the hive file", [&] { Replace(hive); },
+         hive + " cannot be read (Is a directory)", ERROR_CANTREAD},
+        {"a folder in place of the lock file", [&] { Replace(hive + ".lock"); },
+         hive + ".lock cannot be opened (Is a directory)", ERROR_CANTWRITE},
+        {"a folder in place of the temporary file", [&] { Replace(hive + ".tmp"); },
+         hive + ".tmp cannot be made (Is a directory)", ERROR_CANTWRITE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_folder);
+        UseFileRegistry(m_folder);
+        HKEY key = Create(HKEY_CURRENT_USER, "Software\\Tern\\Tern Ondine Mixer\\Settings");
+        c.block();
+        testing::StderrCapture stderrCapture;
+        EXPECT_EQ(SetBytes(key, "WindowX", REG_DWORD, std::string(4, '\0')), c.error);
+        EXPECT_EQ(SetBytes(key, "WindowY", REG_DWORD, std::string(4, '\0')), c.error);
+        EXPECT_EQ(stderrCapture.Text(), "registry: " + c.report + "; settings are not saved\n");
+        RegCloseKey(key);
+    }
+}
+
+TEST_F(FileRegistryTest, AFailedWriteIsReportedAgainOnlyAfterOneSucceeded)
+{
+    UseFileRegistry(m_folder);
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Tern");
+    testing::StderrCapture stderrCapture;
+    Replace(UserHive() + ".lock");
+    EXPECT_NE(SetBytes(key, "A", REG_SZ, "1"), ERROR_SUCCESS);
+    fs::remove_all(UserHive() + ".lock");
+    EXPECT_EQ(SetBytes(key, "A", REG_SZ, "2"), ERROR_SUCCESS);
+    Replace(UserHive() + ".lock");
+    EXPECT_NE(SetBytes(key, "A", REG_SZ, "3"), ERROR_SUCCESS);
+    EXPECT_NE(SetBytes(key, "A", REG_SZ, "4"), ERROR_SUCCESS);
+    const std::string report = stderrCapture.Text();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;
+    fs::remove_all(UserHive() + ".lock");
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Tern", "A"), "2") << "the failed writes left no trace";
+    RegCloseKey(key);
+}
+
+TEST_F(FileRegistryTest, AStateFolderThatCannotBeWrittenIsReported)
+{
+    UseFileRegistry(m_folder);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Tern"));
+    testing::StderrCapture stderrCapture;
+    const int failedStep = WithoutWriteAccess(m_root, m_folder,
+                                              [&]() -> int
+                                              {
+                                                  UseFileRegistry(m_folder);
+                                                  return SetBytes(HKEY_CURRENT_USER, "WindowX", REG_DWORD,
+                                                                  std::string(4, '\0')) == ERROR_ACCESS_DENIED
+                                                             ? 0
+                                                             : 1;
+                                              });
+    EXPECT_EQ(failedStep, 0);
+    EXPECT_EQ(stderrCapture.Text(),
+              "registry: " + UserHive() + ".tmp cannot be made (Permission denied); settings are not saved\n");
+}
+
 TEST(RegistryHiveFormat, EveryCutOfAHiveFileFailsToParse)
 {
     RegistryKey root;

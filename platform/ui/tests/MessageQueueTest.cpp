@@ -93,6 +93,39 @@ TEST(MessageQueue, TimersFireEveryPeriodWithAtMostOnePending)
     EXPECT_EQ(window.Count(WM_TIMER), 0u);
 }
 
+TEST(MessageQueue, PumpingEndsWhenEveryTimerHandlerOutlastsItsPeriod)
+{
+    testing::VirtualTime time;
+    RecordingWindow window;
+    // Each tick takes 25 ms of a 10-ms period, so both timers are due again whenever one returns.
+    window.onMessage = [](UINT message, WPARAM, LPARAM) -> LRESULT
+    {
+        if (message == WM_TIMER)
+        {
+            Sleep(25);
+        }
+        return 0;
+    };
+    SetTimer(window.Handle(), 1, 10, nullptr);
+    SetTimer(window.Handle(), 2, 10, nullptr);
+
+    const Micros start = GetClock().Now();
+    RunFor(100);
+    const Micros ran = GetClock().Now() - start;
+    EXPECT_GE(ran, MillisToMicros(100));
+    // The period ends with the tick that crossed it and one round of what was pending then.
+    EXPECT_LE(ran, MillisToMicros(100 + 3 * 25));
+
+    window.Clear();
+    testing::RunPending();
+    EXPECT_EQ(window.Count(WM_TIMER), 2u) << "each timer once";
+    window.Clear();
+    EXPECT_FALSE(RunUntil([] { return false; }, 100));
+    EXPECT_LE(window.Count(WM_TIMER), 100u / 25 + 1);
+    KillTimer(window.Handle(), 1);
+    KillTimer(window.Handle(), 2);
+}
+
 TEST(MessageQueue, MessagesPostedToADestroyedWindowAreDropped)
 {
     testing::VirtualTime time;

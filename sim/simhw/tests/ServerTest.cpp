@@ -111,6 +111,59 @@ TEST(ServerTest, PendingInterfaceRequestsCompleteUnderTheirRequestId)
     EXPECT_EQ(client.WaitNotice(MsgType::InterfaceArrived).text, client.info.interfaces[0].path);
 }
 
+TEST(ServerTest, TheLogKeepsTheNewestEntriesAndIsReadWholeInPieces)
+{
+    ServedWorld served;
+    TestClient client(served.path);
+    const std::uint32_t file = client.Open(CONTROL);
+    ASSERT_NE(file, 0u);
+    // Requests with input, so the kept log needs more than one frame.
+    const std::size_t requests = LOG_RING_CAPACITY + 100;
+    const _KIV_BUFFER_DEPTH depth{2000, 0, 0, 0};
+    for (std::size_t i = 0; i < requests; ++i)
+    {
+        ASSERT_EQ(client.Io(file, IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(depth), 0).status, 0u);
+    }
+
+    Message ask;
+    ask.type = MsgType::Log;
+    std::string text;
+    std::size_t pieces = 0;
+    do
+    {
+        ask.count = static_cast<std::uint32_t>(text.size());
+        Message piece = client.Call(ask);
+        ASSERT_EQ(piece.type, MsgType::Reply);
+        ASSERT_FALSE(piece.data.empty());
+        ASSERT_LE(piece.data.size(), MAX_DATA);
+        text.append(piece.data.begin(), piece.data.end());
+        ++pieces;
+        ASSERT_LE(text.size(), piece.count);
+        if (text.size() == piece.count)
+        {
+            break;
+        }
+    } while (pieces < 100);
+    EXPECT_GT(pieces, 1u) << "the log is larger than one frame";
+
+    std::size_t kept = 0;
+    for (std::size_t at = text.find("SetAsioBufferDepth"); at != std::string::npos;
+         at = text.find("SetAsioBufferDepth", at + 1))
+    {
+        ++kept;
+    }
+    EXPECT_EQ(kept, LOG_RING_CAPACITY);
+    EXPECT_NE(text.find("--- FireWire driver (the last " + std::to_string(LOG_RING_CAPACITY) + " entries; " +
+                        std::to_string(requests - LOG_RING_CAPACITY) + " before them are not kept)"),
+              std::string::npos)
+        << text.substr(0, 300);
+    EXPECT_EQ(text.back(), '\n') << "no entry is cut";
+
+    // A piece asked for past the end is empty rather than refused.
+    ask.count = static_cast<std::uint32_t>(text.size() + 10);
+    EXPECT_TRUE(client.Call(ask).data.empty());
+}
+
 Message MidiOpen(TestClient& client, MsgType type, win::UINT port)
 {
     Message open;

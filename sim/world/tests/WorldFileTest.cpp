@@ -260,12 +260,29 @@ TEST_F(WorldFileTest, ConverterFaults)
 
 struct BadLine
 {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
 };
+
+// The line n times, with its number (from 1) for each # in it.
+std::string Lines(const std::string& line, int n)
+{
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+    {
+        std::string numbered = line;
+        for (std::size_t at = numbered.find('#'); at != std::string::npos; at = numbered.find('#'))
+        {
+            numbered.replace(at, 1, std::to_string(i));
+        }
+        text += numbered + "\n";
+    }
+    return text;
+}
 
 TEST_F(WorldFileTest, ABadLineRefusesTheFileAndIsNamed)
 {
+    using namespace std::string_literals;
     const BadLine cases[] = {
         {"converter name=A\n\nconvertor name=B\n", "world.txt:3: unknown line type \"convertor\""},
         {"converter name=A modle=16\n", "world.txt:1: unknown key \"modle\""},
@@ -336,14 +353,81 @@ TEST_F(WorldFileTest, ABadLineRefusesTheFileAndIsNamed)
          "world.txt:2: error=, times= and bytes= belong to a request= fault"},
         {"firewire\nfault firewire\n",
          "world.txt:2: a firewire fault needs refuse-opens=, request=, interface-delay-ms= or interface="},
+
+        // Control bytes are refused in names, and no byte of the file reaches the terminal raw.
+        {"converter name=\"A\x1B[2J\"\n", "world.txt:1: name=\"A\\x1B[2J\" holds a control character"},
+        {"converter name=A\nmidi-port in=\"X\0Y\" out=O converter=A\n"s,
+         "world.txt:2: in=\"X\\x00Y\" holds a control character"},
+        {"converter name=A link=irda\nirda-device converter=A name=\"\tB\"\n",
+         "world.txt:2: name=\"\\x09B\" holds a control character"},
+        {"\x01\x7F\xE9t\xC3\xA9 name=A\n", "world.txt:1: unknown line type \"\\x01\\x7F\\xE9t\\xC3\\xA9\""},
+        {"converter name=" + std::string(300, 'n') + "\n",
+         "world.txt:1: name=\"" + std::string(64, 'n') + "...\" is longer than 64 characters"},
+
+        // The counts the drivers can list.
+        {Lines("converter name=C# link=none", 257), "world.txt:257: too many converters: a world holds at most 256"},
+        {Lines("midi-port in=I#", 257), "world.txt:257: too many MIDI input ports: a world lists at most 256"},
+        {Lines("midi-port out=O#", 257), "world.txt:257: too many MIDI output ports: a world lists at most 256"},
+        {"converter name=A\n" + Lines("midi-port in=I# out=O#", 256),
+         "world.txt:1: too many MIDI input ports: a world lists at most 256 (with the own pair of converter \"A\")"},
+        {Lines("pci-card", 200) + Lines("mixer-device", 57),
+         "world.txt:257: too many mixer devices (PCI cards and mixer-device lines): a world lists at most 256"},
+        {"firewire\n" + Lines("converter name=C# vslot=vxfw link=none", 17),
+         "world.txt:18: too many FireWire channels: the driver lists at most 256 inputs and as many outputs"},
+        {"firewire devices=17\n",
+         "world.txt:1: too many FireWire channels: the driver lists at most 256 inputs and as many outputs"},
     };
     for (const BadLine& c : cases)
     {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 200));
         std::string error;
         EXPECT_FALSE(ParseWorldText(c.text, "world.txt", error).has_value());
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST_F(WorldFileTest, AWorldAsLargeAsTheDriversListIsAccepted)
+{
+    // 16 Ondine 16 cards fill the driver's 256 channels; 8 channels more would not fit.
+    std::unique_ptr<World> world = Load("firewire\n" + Lines("converter name=C# vslot=vxfw link=none", 16) +
+                                        Lines("midi-port in=I# out=O#", 256));
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(win::midiInGetNumDevs(), 256u);
+    EXPECT_EQ(DriverInterfacePaths().size(), 16u);
+}
+
+TEST_F(WorldFileTest, AFolderADeviceAndAHugeFileAreRefusedBeforeTheyAreRead)
+{
+    char folder[] = "/tmp/world-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    // Valid lines, just past 16 MiB.
+    const std::string huge = std::string(folder) + "/huge.txt";
+    {
+        std::ofstream out(huge);
+        const std::string lines = "converter name=A\n" + Lines("fault converter=A silent=1", 1000);
+        for (std::size_t written = 0; written <= 16u * 1024 * 1024; written += lines.size())
+        {
+            out << lines;
+        }
+    }
+    const struct
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {folder, std::string(folder) + " is a folder"},
+        {"/dev/zero", "/dev/zero: the world file is larger than 16 MiB"},
+        {huge, huge + ": the world file is larger than 16 MiB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_EQ(LoadWorldFile(c.path, error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    std::remove(huge.c_str());
+    ::rmdir(folder);
 }
 
 TEST_F(WorldFileTest, FilesAreReadFromDiskAndRefusedWhole)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/base/Paths.h"
@@ -57,14 +59,44 @@ protected:
     }
 };
 
-TEST(SimhwToolTest, AWorldFileWithErrorsIsRefusedNamingTheLine)
+TEST(SimhwToolTest, AWorldThatCannotBeServedIsRefusedWithAMessage)
 {
-    const std::string file = win::RuntimeDir() + "/broken-world.txt";
-    std::ofstream(file) << "# a converter\nconverter name=A model=16\nmidi-port in=\"X\" converter=B\n";
-    ProgramRun run = Simhw({"start", "--foreground", file});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("broken-world.txt:3:"), std::string::npos) << run.err;
+    const std::string broken = win::RuntimeDir() + "/broken-world.txt";
+    std::ofstream(broken) << "# a converter\nconverter name=A model=16\nmidi-port in=\"X\" converter=B\n";
+    const std::string escape = win::RuntimeDir() + "/escape-world.txt";
+    std::ofstream(escape) << "converter name=\"A\x1B]0;owned\x07\"\n";
+    const struct
+    {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {broken, "simhw: " + broken + ":3: no converter \"B\""},
+        {escape, "simhw: " + escape + ":1: name=\"A\\x1B]0;owned\\x07\" holds a control character"},
+        {win::RuntimeDir(), "simhw: " + win::RuntimeDir() + " is a folder"},
+        {"/dev/zero", "simhw: /dev/zero: the world file is larger than 16 MiB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ProgramRun run = Simhw({"start", "--foreground", c.file});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.error + "\n");
+    }
     EXPECT_EQ(Simhw({"status"}).status, 1) << "nothing serves after a refused world";
+}
+
+TEST(SimhwToolTest, ARuntimeFolderOthersCanEnterIsRefusedNamingIt)
+{
+    const std::string folder = win::RuntimeDir() + "/open-to-others";
+    ASSERT_TRUE(win::MakeDirs(folder, 0700));
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ProgramRun run = Start({SIMHW_PROGRAM, "start", "--foreground"}, {{"PLATFORM_RUNTIME_DIR", folder}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("simhw: " + folder + " is open to other users (mode 0755); it must be of mode 0700"),
+              std::string::npos)
+        << run.err;
+    struct stat st{};
+    EXPECT_NE(::stat((folder + "/simhw.sock").c_str(), &st), 0) << "no socket was made there";
 }
 
 TEST_F(SimhwRunning, StatusShowsClientsAndASecondStartIsRefused)
