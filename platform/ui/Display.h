@@ -27,6 +27,12 @@ int PumpDisplayEvents();
 // on it. Call with SignalMutex held.
 bool DisplayInputPendingLocked();
 
+// The screen windows are shown on: the presenter's size and work area (offscreen and without a
+// presenter a fixed 1920 x 1080 screen, so every run lays out alike). Any thread may ask.
+int DisplayScreenWidth();
+int DisplayScreenHeight();
+RECT DisplayWorkArea();
+
 // Hooks of the windowing layer.
 void PresentWindow(HWND hwnd);
 void NotifyWindowPlacement(HWND hwnd);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -94,23 +95,12 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
             return CountWindowsOfSize(observer, 320, 210, &xwindow) == 1;
         }));
 
-    // A click in the child, in the X window's coordinates (the window's top-left is its origin).
-    RECT windowRect;
-    GetWindowRect(frame->hwnd, &windowRect);
+    // A click in the child through the X server, at its screen position.
     POINT inChild{30, 25};
     ClientToScreen(child.hwnd, &inChild);
-    XEvent event{};
-    event.xbutton.type = ButtonPress;
-    event.xbutton.display = observer;
-    event.xbutton.window = xwindow;
-    event.xbutton.root = DefaultRootWindow(observer);
-    event.xbutton.x = inChild.x - windowRect.left;
-    event.xbutton.y = inChild.y - windowRect.top;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    ASSERT_NE(XSendEvent(observer, xwindow, False, ButtonPressMask, &event), 0);
-    event.xbutton.type = ButtonRelease;
-    XSendEvent(observer, xwindow, False, ButtonReleaseMask, &event);
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), inChild.x, inChild.y, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
     XSync(observer, False);
     ASSERT_TRUE(LoopUntil([&] { return child.Count(WM_LBUTTONUP) == 1; }));
     MSG down = child.Last(WM_LBUTTONDOWN);
