@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -595,6 +596,12 @@ display::Presenter* GetPresenter()
 {
     std::lock_guard lock(State().mutex);
     return State().presenter.get();
+}
+
+bool DisplayIsOffscreen()
+{
+    std::lock_guard lock(State().mutex);
+    return State().presenter && std::strcmp(State().presenter->Name(), "offscreen") == 0;
 }
 
 bool DisplayInputPendingLocked()

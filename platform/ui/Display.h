@@ -20,6 +20,9 @@ class Presenter;
 // Installs the presenter every top-level window is shown through; null shows nothing.
 void SetPresenter(std::unique_ptr<display::Presenter> presenter);
 display::Presenter* GetPresenter();
+// True when the installed presenter shows nothing to a person (the offscreen one). Without any
+// presenter (tests in one process) windows are not taken for invisible: tests answer them.
+bool DisplayIsOffscreen();
 // Delivers the presenter's pending input to the windows (called by message loops).
 // Only the thread that installed the presenter reads its input.
 int PumpDisplayEvents();
