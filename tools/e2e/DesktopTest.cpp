@@ -87,6 +87,31 @@ protected:
         return position;
     }
 
+    void SaveOndinePosition(std::int32_t left, std::int32_t top)
+    {
+        win::FileRegistryStore store(m_folder + "/state");
+        auto bytes = [](std::int32_t value)
+        {
+            std::vector<win::BYTE> data(4);
+            std::memcpy(data.data(), &value, 4);
+            return data;
+        };
+        const win::DWORD written = store.Modify(win::RegistryHive::CurrentUser,
+                                                [&](win::RegistryKey& root) -> win::DWORD
+                                                {
+                                                    win::RegistryKey* key =
+                                                        root.Find({"Software", "Tern", "Tern Ondine Mixer"});
+                                                    if (key == nullptr)
+                                                    {
+                                                        return 2;
+                                                    }
+                                                    key->SetValue("WindowX", 4, bytes(left));
+                                                    key->SetValue("WindowY", 4, bytes(top));
+                                                    return 0;
+                                                });
+        ASSERT_EQ(0u, written);
+    }
+
 private:
     std::unique_ptr<XvfbServer> m_server;
     std::unique_ptr<XDesktop> m_desktop;
@@ -183,6 +208,16 @@ TEST_P(DesktopTest, OndineKeepsItsPlace)
     ASSERT_TRUE(main) << again.Errors();
     EXPECT_EQ(211, main->x);
     EXPECT_EQ(133, main->y);
+
+    // A saved place off this 1280 x 1024 screen is pulled back onto it, 150 pixels in.
+    Screen().Click(CloseBoxX(*main), CloseBoxY(*main));
+    EXPECT_EQ(std::optional<int>(0), again.WaitExit()) << again.Errors();
+    SaveOndinePosition(5000, 5000);
+    RunningProgram& third = StartOndine();
+    main = Screen().WaitFor(ONDINE_TITLE);
+    ASSERT_TRUE(main) << third.Errors();
+    EXPECT_EQ(1280 - 150, main->x);
+    EXPECT_EQ(1024 - 150, main->y);
 }
 
 INSTANTIATE_TEST_SUITE_P(X, DesktopTest, ::testing::Values(false, true),
