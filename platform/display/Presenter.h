@@ -84,6 +84,8 @@ public:
     virtual void Show(bool visible) = 0;
     // Minimised: handed to the desktop's task bar or window manager (hidden without one).
     virtual void Minimize() {}
+    // Brought above the other windows of the display.
+    virtual void Raise() {}
     // Copies the surface (or only dirty, surface coordinates) to the display.
     virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
 };

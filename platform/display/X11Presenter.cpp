@@ -36,6 +36,7 @@ public:
     void SetPlacement(int x, int y, int width, int height) override;
     void Show(bool visible) override;
     void Minimize() override;
+    void Raise() override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
 
     InputSink* Sink() const { return m_sink; }
@@ -273,6 +274,12 @@ public:
         XFlush(m_display);
     }
 
+    void Raise(::Window window)
+    {
+        XRaiseWindow(m_display, window);
+        XFlush(m_display);
+    }
+
     void Minimize(X11Window& self, ::Window window)
     {
         if (self.m_minimized)
@@ -415,6 +422,7 @@ void X11Window::SetPlacement(int x, int y, int width, int height)
 }
 void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible); }
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
+void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty) { m_presenter.Present(m_window, surface, dirty); }
 
 } // namespace

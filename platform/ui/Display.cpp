@@ -82,6 +82,7 @@ struct PresentedWindow
     std::string title;
     bool shown = false;
     bool minimized = false;
+    bool onTop = false;
 };
 
 struct DisplayState
@@ -697,16 +698,24 @@ void NotifyWindowPlacement(HWND hwnd)
     }
     char title[256];
     GetWindowText(hwnd, title, sizeof title);
+    // Raised on the display when it comes to the top of the program's windows.
+    const bool onTop = visible && GetTopWindow(nullptr) == hwnd;
     auto& state = State();
+    bool known = false;
     {
         std::lock_guard lock(state.mutex);
-        if (!state.presenter || (!visible && state.windows.find(WindowValue(hwnd)) == state.windows.end()))
+        known = state.windows.find(WindowValue(hwnd)) != state.windows.end();
+        if (!state.presenter || (!visible && !known))
         {
             return;
         }
     }
-    // Gathered outside the lock: the icon comes through the windowing layer.
-    display::DisplayWindowSpec spec = DisplaySpecOf(hwnd, title, rect);
+    // Gathered outside the lock, once: the icon comes through the windowing layer.
+    display::DisplayWindowSpec spec;
+    if (!known)
+    {
+        spec = DisplaySpecOf(hwnd, title, rect);
+    }
     std::lock_guard lock(state.mutex);
     if (!state.presenter)
     {
@@ -715,7 +724,7 @@ void NotifyWindowPlacement(HWND hwnd)
     auto it = state.windows.find(WindowValue(hwnd));
     if (it == state.windows.end())
     {
-        if (!visible)
+        if (!visible || known)
         {
             return;
         }
@@ -757,6 +766,11 @@ void NotifyWindowPlacement(HWND hwnd)
         presented.minimized = false;
         presented.window->Show(visible);
     }
+    else if (onTop && !presented.onTop)
+    {
+        presented.window->Raise();
+    }
+    presented.onTop = onTop;
 }
 
 void NoteTopLevelWindowClosing(HWND hwnd)

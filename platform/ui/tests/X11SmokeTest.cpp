@@ -189,6 +189,32 @@ TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
     XFree(hint.res_class);
     EXPECT_STREQ(windowClass, "platform_ui_tests");
 
+    // The frame is the program's own, undecorated by any manager; a pop-up (a list, a menu) is
+    // placed exactly, above the others, outside any manager's hands.
+    TestWindow popup(WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, 50, 600, 120, 80,
+                     nullptr, "Popup");
+    std::optional<testing::XWindowPlace> list;
+    ASSERT_TRUE(LoopUntil([&] { return (list = desktop.Find("Popup")).has_value(); }));
+    EXPECT_EQ(list->x, 50);
+    EXPECT_EQ(list->y, 600);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(desktop.Get(), list->window, &attributes), 0);
+    EXPECT_TRUE(attributes.override_redirect);
+    ASSERT_NE(XGetWindowAttributes(desktop.Get(), x->window, &attributes), 0);
+    EXPECT_FALSE(attributes.override_redirect);
+    const Atom motif = XInternAtom(desktop.Get(), "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(desktop.Get(), x->window, motif, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0) << "decorations asked for";
+    XFree(data);
+
     // Another client (a window manager, a script) moves the window: the platform follows.
     XMoveWindow(desktop.Get(), x->window, 200, 150);
     XSync(desktop.Get(), False);
