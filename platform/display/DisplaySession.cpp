@@ -12,7 +12,7 @@ namespace win::display
 
 DisplaySession::DisplaySession(std::string programName) : m_programName(std::move(programName))
 {
-    std::unique_ptr<Presenter> presenter = ChoosePresenter();
+    std::unique_ptr<Presenter> presenter = ChoosePresenter(m_programName);
     m_offscreen = std::strcmp(presenter->Name(), "offscreen") == 0;
     SetPresenter(std::move(presenter));
 }

@@ -22,7 +22,7 @@ class OffscreenPresenter final : public Presenter
 {
 public:
     const char* Name() const override { return "offscreen"; }
-    std::unique_ptr<DisplayWindow> CreateDisplayWindow(const std::string&, int, int, int, int, InputSink*) override
+    std::unique_ptr<DisplayWindow> CreateDisplayWindow(const DisplayWindowSpec&, InputSink*) override
     {
         return std::make_unique<OffscreenWindow>();
     }

@@ -17,7 +17,7 @@ bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 
 } // namespace
 
-std::unique_ptr<Presenter> ChoosePresenter()
+std::unique_ptr<Presenter> ChoosePresenter(const std::string& programName)
 {
     const char* choice = std::getenv("PLATFORM_DISPLAY");
     bool wantX11 = false;
@@ -38,7 +38,7 @@ std::unique_ptr<Presenter> ChoosePresenter()
     }
     if (wantX11)
     {
-        if (std::unique_ptr<Presenter> x11 = CreateX11Presenter())
+        if (std::unique_ptr<Presenter> x11 = CreateX11Presenter(nullptr, programName))
         {
             return x11;
         }

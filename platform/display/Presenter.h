@@ -5,9 +5,11 @@
 // The windowing layer owns the surfaces, calls Present after painting, and drains input with
 // PumpEvents from its message loop.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/gdi/Surface.h"
 
@@ -22,21 +24,53 @@ enum class MouseButton
     Middle,
 };
 
-// Input for one top-level window, in its surface's coordinates. Keys are Windows virtual-key
-// codes (VK_ values); characters are code page 1252 bytes. Implemented by the windowing layer.
+// Input for one top-level window. Pointer positions are screen coordinates as the display has
+// them, so they stay true while the window is being moved. Keys are Windows virtual-key codes
+// (VK_ values); characters are code page 1252 bytes. Implemented by the windowing layer.
 struct InputSink
 {
     virtual ~InputSink() = default;
-    virtual void OnMouse(int x, int y, MouseButton button, bool down) = 0;
-    virtual void OnMouseMove(int x, int y) = 0;
+    virtual void OnMouse(int screenX, int screenY, MouseButton button, bool down) = 0;
+    virtual void OnMouseMove(int screenX, int screenY) = 0;
     // delta in WHEEL_DELTA units: +120 per notch away from the user.
-    virtual void OnMouseWheel(int x, int y, int delta) = 0;
+    virtual void OnMouseWheel(int screenX, int screenY, int delta) = 0;
     virtual void OnKey(unsigned int virtualKey, bool down) = 0;
     virtual void OnChar(unsigned char character) = 0;
     // The user asked to close the window (the window manager's close box).
     virtual void OnClose() = 0;
     // The display lost the window's contents; the windowing layer presents it again.
     virtual void OnExposed() {}
+    // The window's top-left pixel is now at this screen position (moved by the window manager,
+    // another client or the display itself).
+    virtual void OnMoved(int, int) {}
+    // A minimised window was brought back by the desktop (a task bar, the window manager).
+    virtual void OnRestored() {}
+};
+
+// What a display window is, fixed at its creation.
+struct DisplayWindowSpec
+{
+    std::string titleCp1252;
+    int x = 0;
+    int y = 0;
+    int width = 1;
+    int height = 1;
+    // A pop-up (menu, drop-down list, tooltip): placed exactly where asked, above the others,
+    // never decorated, moved or focused by a window manager.
+    bool popup = false;
+    // The program's icon, 0xAARRGGBB rows (empty: none).
+    int iconWidth = 0;
+    int iconHeight = 0;
+    std::vector<std::uint32_t> iconPixels;
+};
+
+// The screen a presenter shows on, in pixels: its whole size and the part a window manager leaves
+// to windows (without panels and docks).
+struct ScreenGeometry
+{
+    int width = 1920;
+    int height = 1080;
+    RECT workArea{0, 0, 1920, 1080};
 };
 
 // One top-level window on the display.
@@ -48,6 +82,10 @@ public:
     // Screen position of the surface's top-left pixel and the surface's size.
     virtual void SetPlacement(int x, int y, int width, int height) = 0;
     virtual void Show(bool visible) = 0;
+    // Minimised: handed to the desktop's task bar or window manager (hidden without one).
+    virtual void Minimize() {}
+    // Brought above the other windows of the display.
+    virtual void Raise() {}
     // Copies the surface (or only dirty, surface coordinates) to the display.
     virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
 };
@@ -59,23 +97,24 @@ public:
     // "offscreen" or "x11".
     virtual const char* Name() const = 0;
     // sink may be null (no input) and must outlive the window.
-    virtual std::unique_ptr<DisplayWindow> CreateDisplayWindow(const std::string& titleCp1252, int x, int y,
-                                                               int width, int height, InputSink* sink) = 0;
+    virtual std::unique_ptr<DisplayWindow> CreateDisplayWindow(const DisplayWindowSpec& spec, InputSink* sink) = 0;
     // Delivers every pending input event to its window's sink without blocking; returns the
     // number of events delivered.
     virtual int PumpEvents() = 0;
+    // The screen's size and work area as last known (any thread may ask).
+    virtual ScreenGeometry Screen() const { return {}; }
     // A file descriptor that becomes readable when input is pending, or -1.
     virtual int EventFd() const { return -1; }
 };
 
 // PLATFORM_DISPLAY: "x11" or "offscreen"; unset: x11 when DISPLAY is set, else offscreen. An X11
 // display that cannot be opened (or a build without X11) falls back to offscreen with one line
-// on standard error.
-std::unique_ptr<Presenter> ChoosePresenter();
+// on standard error. programName names the program's windows to the desktop (their X11 class).
+std::unique_ptr<Presenter> ChoosePresenter(const std::string& programName = {});
 
 std::unique_ptr<Presenter> CreateOffscreenPresenter();
 // Null when X11 is not built in or the display cannot be opened.
-std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName = nullptr);
+std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName = nullptr, const std::string& programName = {});
 
 // PLATFORM_SNAPSHOT: the folder that receives a PNG of every top-level window at exit.
 std::optional<std::string> SnapshotFolder();

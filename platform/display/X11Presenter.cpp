@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/display/Presenter.h"
-#include "platform/ui/gdi/CodePage.h"
+#include "platform/display/X11Keys.h"
+#include "platform/display/X11WindowManager.h"
 
 namespace win::display
 {
@@ -19,100 +21,13 @@ namespace win::display
 namespace
 {
 
-// Windows virtual-key codes of the keys the programs and controls react to.
-unsigned int VirtualKeyOf(KeySym sym)
-{
-    if (sym >= XK_a && sym <= XK_z)
-    {
-        return static_cast<unsigned int>('A' + (sym - XK_a));
-    }
-    if (sym >= XK_A && sym <= XK_Z)
-    {
-        return static_cast<unsigned int>('A' + (sym - XK_A));
-    }
-    if (sym >= XK_0 && sym <= XK_9)
-    {
-        return static_cast<unsigned int>('0' + (sym - XK_0));
-    }
-    if (sym >= XK_F1 && sym <= XK_F24)
-    {
-        return static_cast<unsigned int>(0x70 + (sym - XK_F1));
-    }
-    if (sym >= XK_KP_0 && sym <= XK_KP_9)
-    {
-        return static_cast<unsigned int>(0x60 + (sym - XK_KP_0));
-    }
-    switch (sym)
-    {
-    case XK_BackSpace:
-        return 0x08;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-        return 0x09;
-    case XK_Return:
-    case XK_KP_Enter:
-        return 0x0D;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return 0x10;
-    case XK_Control_L:
-    case XK_Control_R:
-        return 0x11;
-    case XK_Alt_L:
-    case XK_Alt_R:
-        return 0x12;
-    case XK_Pause:
-        return 0x13;
-    case XK_Caps_Lock:
-        return 0x14;
-    case XK_Escape:
-        return 0x1B;
-    case XK_space:
-        return 0x20;
-    case XK_Prior:
-    case XK_KP_Prior:
-        return 0x21;
-    case XK_Next:
-    case XK_KP_Next:
-        return 0x22;
-    case XK_End:
-    case XK_KP_End:
-        return 0x23;
-    case XK_Home:
-    case XK_KP_Home:
-        return 0x24;
-    case XK_Left:
-    case XK_KP_Left:
-        return 0x25;
-    case XK_Up:
-    case XK_KP_Up:
-        return 0x26;
-    case XK_Right:
-    case XK_KP_Right:
-        return 0x27;
-    case XK_Down:
-    case XK_KP_Down:
-        return 0x28;
-    case XK_Insert:
-    case XK_KP_Insert:
-        return 0x2D;
-    case XK_Delete:
-    case XK_KP_Delete:
-        return 0x2E;
-    case XK_Menu:
-        return 0x5D;
-    default:
-        return 0;
-    }
-}
-
 class X11Presenter;
 
 class X11Window final : public DisplayWindow
 {
 public:
-    X11Window(X11Presenter& presenter, ::Window window, InputSink* sink)
-        : m_presenter(presenter), m_window(window), m_sink(sink)
+    X11Window(X11Presenter& presenter, ::Window window, InputSink* sink, bool popup)
+        : m_presenter(presenter), m_window(window), m_sink(sink), m_popup(popup)
     {
     }
     ~X11Window() override;
@@ -120,53 +35,81 @@ public:
     void SetTitle(const std::string& titleCp1252) override;
     void SetPlacement(int x, int y, int width, int height) override;
     void Show(bool visible) override;
+    void Minimize() override;
+    void Raise() override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
 
     InputSink* Sink() const { return m_sink; }
+    bool Popup() const { return m_popup; }
+
+    // Where this side last put the window or learnt it is; a report of the same place is no news.
+    int m_x = 0;
+    int m_y = 0;
+    bool m_minimized = false;
 
 private:
     X11Presenter& m_presenter;
     ::Window m_window;
     InputSink* m_sink;
+    bool m_popup;
 };
 
 class X11Presenter final : public Presenter
 {
 public:
-    explicit X11Presenter(Display* display) : m_display(display)
+    X11Presenter(Display* display, std::string programName)
+        : m_display(display), m_programName(std::move(programName)), m_atoms(display)
     {
         m_screen = DefaultScreen(m_display);
+        m_root = RootWindow(m_display, m_screen);
         m_visual = DefaultVisual(m_display, m_screen);
         m_depth = DefaultDepth(m_display, m_screen);
         m_gc = DefaultGC(m_display, m_screen);
-        m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
-        m_netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
-        m_utf8String = XInternAtom(m_display, "UTF8_STRING", False);
         // Our pixels are 0x00RRGGBB words: the common 24-bit true-colour layout takes them as they are.
         m_directPixels = m_visual->c_class == TrueColor && (m_depth == 24 || m_depth == 32) &&
                          m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
+        // The screen's size (a resize) and the manager's work area are followed as they change.
+        XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
+        m_geometry = ReadScreenGeometry(m_display, m_screen, m_atoms);
     }
 
     ~X11Presenter() override { XCloseDisplay(m_display); }
 
     const char* Name() const override { return "x11"; }
 
-    std::unique_ptr<DisplayWindow> CreateDisplayWindow(const std::string& titleCp1252, int x, int y, int width,
-                                                       int height, InputSink* sink) override
+    std::unique_ptr<DisplayWindow> CreateDisplayWindow(const DisplayWindowSpec& spec, InputSink* sink) override
     {
-        const ::Window window = XCreateSimpleWindow(m_display, RootWindow(m_display, m_screen), x, y,
-                                                    static_cast<unsigned>(std::max(width, 1)),
-                                                    static_cast<unsigned>(std::max(height, 1)), 0,
-                                                    BlackPixel(m_display, m_screen), BlackPixel(m_display, m_screen));
-        XSelectInput(m_display, window,
-                     ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                         PointerMotionMask | StructureNotifyMask);
-        XSetWMProtocols(m_display, window, &m_deleteWindow, 1);
-        auto result = std::make_unique<X11Window>(*this, window, sink);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(m_display, m_screen);
+        attributes.border_pixel = BlackPixel(m_display, m_screen);
+        // Pop-ups sit at screen coordinates above everything, out of any manager's hands.
+        attributes.override_redirect = spec.popup ? True : False;
+        attributes.save_under = spec.popup ? True : False;
+        attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                PointerMotionMask | StructureNotifyMask;
+        const ::Window window = XCreateWindow(
+            m_display, m_root, spec.x, spec.y, static_cast<unsigned>(std::max(spec.width, 1)),
+            static_cast<unsigned>(std::max(spec.height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+        SetWindowClass(m_display, window, m_programName);
+        if (!spec.popup)
+        {
+            Atom deleteWindow = m_atoms.wmDeleteWindow;
+            XSetWMProtocols(m_display, window, &deleteWindow, 1);
+            AskForNoDecorations(m_display, window, m_atoms);
+            SetWindowIcon(m_display, window, m_atoms, spec.iconWidth, spec.iconHeight, spec.iconPixels);
+        }
+        auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
         m_windows[window] = result.get();
-        result->SetTitle(titleCp1252);
-        result->SetPlacement(x, y, width, height);
+        result->SetTitle(spec.titleCp1252);
+        result->SetPlacement(spec.x, spec.y, spec.width, spec.height);
         return result;
+    }
+
+    ScreenGeometry Screen() const override
+    {
+        std::lock_guard lock(m_geometryMutex);
+        return m_geometry;
     }
 
     int PumpEvents() override
@@ -179,6 +122,7 @@ public:
             auto it = m_windows.find(event.xany.window);
             if (it == m_windows.end() || it->second->Sink() == nullptr)
             {
+                NoteScreenChange(event);
                 continue;
             }
             InputSink& sink = *it->second->Sink();
@@ -200,25 +144,25 @@ public:
                 {
                     if (down)
                     {
-                        sink.OnMouseWheel(b.x, b.y, b.button == Button4 ? 120 : -120);
+                        sink.OnMouseWheel(b.x_root, b.y_root, b.button == Button4 ? 120 : -120);
                     }
                 }
                 else if (b.button == Button1)
                 {
-                    sink.OnMouse(b.x, b.y, MouseButton::Left, down);
+                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Left, down);
                 }
                 else if (b.button == Button2)
                 {
-                    sink.OnMouse(b.x, b.y, MouseButton::Middle, down);
+                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Middle, down);
                 }
                 else if (b.button == Button3)
                 {
-                    sink.OnMouse(b.x, b.y, MouseButton::Right, down);
+                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Right, down);
                 }
                 break;
             }
             case MotionNotify:
-                sink.OnMouseMove(event.xmotion.x, event.xmotion.y);
+                sink.OnMouseMove(event.xmotion.x_root, event.xmotion.y_root);
                 break;
             case KeyPress:
             case KeyRelease:
@@ -251,9 +195,32 @@ public:
                 break;
             }
             case ClientMessage:
-                if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteWindow)
+                if (event.xclient.message_type == m_atoms.wmProtocols &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == m_atoms.wmDeleteWindow)
                 {
                     sink.OnClose();
+                }
+                break;
+            case ConfigureNotify:
+            {
+                // Managers move windows inside frames of their own and report in several ways:
+                // the root position asked of the server is the one that holds.
+                X11Window& window = *it->second;
+                int x = 0;
+                int y = 0;
+                if (RootPosition(m_display, event.xconfigure.window, &x, &y) && (x != window.m_x || y != window.m_y))
+                {
+                    window.m_x = x;
+                    window.m_y = y;
+                    sink.OnMoved(x, y);
+                }
+                break;
+            }
+            case MapNotify:
+                if (it->second->m_minimized)
+                {
+                    it->second->m_minimized = false;
+                    sink.OnRestored();
                 }
                 break;
             default:
@@ -275,39 +242,55 @@ public:
 
     void SetTitle(::Window window, const std::string& titleCp1252)
     {
-        // The legacy name takes Latin-1, which 1252 text is outside 0x80-0x9F.
-        XStoreName(m_display, window, titleCp1252.c_str());
-        const std::string utf8 = gdi::Cp1252ToUtf8(titleCp1252);
-        XChangeProperty(m_display, window, m_netWmName, m_utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+        SetWindowName(m_display, window, m_atoms, titleCp1252);
         XFlush(m_display);
     }
 
-    void SetPlacement(::Window window, int x, int y, int width, int height)
+    void SetPlacement(X11Window& self, ::Window window, int x, int y, int width, int height)
     {
         width = std::max(width, 1);
         height = std::max(height, 1);
-        // The windowing layer owns the size: the window manager must not resize the window.
-        XSizeHints* hints = XAllocSizeHints();
-        if (hints != nullptr)
+        if (!self.Popup())
         {
-            hints->flags = PPosition | PMinSize | PMaxSize;
-            hints->x = x;
-            hints->y = y;
-            hints->min_width = hints->max_width = width;
-            hints->min_height = hints->max_height = height;
-            XSetWMNormalHints(m_display, window, hints);
-            XFree(hints);
+            SetFixedPlacementHints(m_display, window, x, y, width, height);
         }
+        self.m_x = x;
+        self.m_y = y;
         XMoveResizeWindow(m_display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XFlush(m_display);
     }
 
-    void Show(::Window window, bool visible)
+    void Show(X11Window& self, ::Window window, bool visible)
     {
+        self.m_minimized = false;
         if (visible)
         {
             XMapRaised(m_display, window);
+        }
+        else
+        {
+            XUnmapWindow(m_display, window);
+        }
+        XFlush(m_display);
+    }
+
+    void Raise(::Window window)
+    {
+        XRaiseWindow(m_display, window);
+        XFlush(m_display);
+    }
+
+    void Minimize(X11Window& self, ::Window window)
+    {
+        if (self.m_minimized)
+        {
+            return;
+        }
+        self.m_minimized = true;
+        // Without a manager nobody would act on the iconify request: the window just goes.
+        if (WindowManagerRunning(m_display, m_screen))
+        {
+            XIconifyWindow(m_display, window, m_screen);
         }
         else
         {
@@ -379,6 +362,18 @@ public:
     }
 
 private:
+    void NoteScreenChange(const XEvent& event)
+    {
+        if (event.xany.window != m_root ||
+            !(event.type == ConfigureNotify || (event.type == PropertyNotify && event.xproperty.atom == m_atoms.netWorkArea)))
+        {
+            return;
+        }
+        const ScreenGeometry geometry = ReadScreenGeometry(m_display, m_screen, m_atoms);
+        std::lock_guard lock(m_geometryMutex);
+        m_geometry = geometry;
+    }
+
     static unsigned long Scale(unsigned value, unsigned long mask)
     {
         if (mask == 0)
@@ -406,33 +401,40 @@ private:
     }
 
     Display* m_display;
+    std::string m_programName;
+    X11Atoms m_atoms;
     int m_screen = 0;
+    ::Window m_root = 0;
     Visual* m_visual = nullptr;
     int m_depth = 0;
     GC m_gc = nullptr;
-    Atom m_deleteWindow = 0;
-    Atom m_netWmName = 0;
-    Atom m_utf8String = 0;
     bool m_directPixels = false;
+    mutable std::mutex m_geometryMutex;
+    ScreenGeometry m_geometry;
     std::map<::Window, X11Window*> m_windows;
 };
 
 X11Window::~X11Window() { m_presenter.Forget(m_window); }
 void X11Window::SetTitle(const std::string& titleCp1252) { m_presenter.SetTitle(m_window, titleCp1252); }
-void X11Window::SetPlacement(int x, int y, int width, int height) { m_presenter.SetPlacement(m_window, x, y, width, height); }
-void X11Window::Show(bool visible) { m_presenter.Show(m_window, visible); }
+void X11Window::SetPlacement(int x, int y, int width, int height)
+{
+    m_presenter.SetPlacement(*this, m_window, x, y, width, height);
+}
+void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible); }
+void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
+void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty) { m_presenter.Present(m_window, surface, dirty); }
 
 } // namespace
 
-std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName)
+std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName, const std::string& programName)
 {
     Display* display = XOpenDisplay(displayName);
     if (display == nullptr)
     {
         return nullptr;
     }
-    return std::make_unique<X11Presenter>(display);
+    return std::make_unique<X11Presenter>(display, programName);
 }
 
 } // namespace win::display

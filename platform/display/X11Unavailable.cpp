@@ -5,7 +5,7 @@
 namespace win::display
 {
 
-std::unique_ptr<Presenter> CreateX11Presenter(const char*)
+std::unique_ptr<Presenter> CreateX11Presenter(const char*, const std::string&)
 {
     return nullptr;
 }

@@ -759,8 +759,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     }
     else
     {
-        area =
-            win::RECT{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+        win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &area, 0);
     }
     int width = self.right - self.left;
     int height = self.bottom - self.top;

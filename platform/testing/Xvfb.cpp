@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace win::testing
 {
 
@@ -49,8 +52,34 @@ XvfbServer::XvfbServer(const std::string& screen)
     }
 }
 
+bool XvfbServer::StartWindowManager(const std::string& program)
+{
+    if (m_name.empty() || m_windowManager > 0)
+    {
+        return false;
+    }
+    m_windowManager = fork();
+    if (m_windowManager == 0)
+    {
+        setenv("DISPLAY", m_name.c_str(), 1);
+        // Its chatter about a missing session has nothing for the test.
+        if (FILE* quiet = freopen("/dev/null", "w", stderr); quiet == nullptr)
+        {
+            _exit(127);
+        }
+        execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return m_windowManager > 0;
+}
+
 XvfbServer::~XvfbServer()
 {
+    if (m_windowManager > 0)
+    {
+        kill(m_windowManager, SIGTERM);
+        waitpid(m_windowManager, nullptr, 0);
+    }
     if (m_pid > 0)
     {
         kill(m_pid, SIGTERM);

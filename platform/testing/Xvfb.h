@@ -21,8 +21,14 @@ public:
     // ":N" once the server is ready; empty when none could be started (Xvfb missing).
     const std::string& Name() const { return m_name; }
 
+    // Starts a window manager (a Debian one, openbox by default) on the server; it is stopped
+    // before the server. False when it cannot be started. Wait for it with
+    // WaitForWindowManager (XDesktop.h).
+    bool StartWindowManager(const std::string& program = "openbox");
+
 private:
     pid_t m_pid = -1;
+    pid_t m_windowManager = -1;
     std::string m_name;
 };
 

@@ -481,7 +481,8 @@ HWND CreateFromTemplate(HINSTANCE module, const DialogTemplate& source, HWND own
     POINT origin{rect.left, rect.top};
     if (style & DS_CENTER)
     {
-        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        RECT area{};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
         if (child && owner)
         {
             GetClientRect(owner, &area);
@@ -495,11 +496,11 @@ HWND CreateFromTemplate(HINSTANCE module, const DialogTemplate& source, HWND own
     }
     if (!child)
     {
-        // A top-level dialog stays on the screen when it fits.
-        int cxScreen = GetSystemMetrics(SM_CXSCREEN);
-        int cyScreen = GetSystemMetrics(SM_CYSCREEN);
-        origin.x = std::max<LONG>(0, std::min<LONG>(origin.x, cxScreen - width));
-        origin.y = std::max<LONG>(0, std::min<LONG>(origin.y, cyScreen - height));
+        // A top-level dialog stays inside the work area when it fits.
+        RECT area{};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+        origin.x = std::max<LONG>(area.left, std::min<LONG>(origin.x, area.right - width));
+        origin.y = std::max<LONG>(area.top, std::min<LONG>(origin.y, area.bottom - height));
     }
 
     const char* className = t.className.empty() ? WC_DIALOG : t.className.c_str();

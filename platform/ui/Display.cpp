@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/time/Waiting.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowObject.h"
+#include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Png.h"
 #include "platform/ui/gdi/Surface.h"
 
@@ -54,9 +57,15 @@ public:
     void OnChar(unsigned char character) override;
     void OnClose() override;
     void OnExposed() override;
+    void OnMoved(int x, int y) override;
+    void OnRestored() override;
+
+    // Where the display window is, as this side last placed it or heard from the display; a
+    // placement the same as this is not sent again, so a move the display reports never
+    // travels back to it. Guarded by the display state's mutex.
+    RECT placed{};
 
 private:
-    POINT ToScreen(int x, int y) const;
     WPARAM MouseKeys() const;
 
     HWND m_top;
@@ -71,6 +80,10 @@ struct PresentedWindow
     // The sink outlives the display window that reports to it.
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<display::DisplayWindow> window;
+    std::string title;
+    bool shown = false;
+    bool minimized = false;
+    bool onTop = false;
 };
 
 struct DisplayState
@@ -159,6 +172,27 @@ public:
     static inline bool g_displayInputPending = false; // guarded by SignalMutex
 };
 
+// The screen as the presenter last reported it, behind a lock of its own: system metrics are
+// read with the window lock held, which the display state's lock may wait for.
+struct ScreenState
+{
+    std::mutex mutex;
+    display::ScreenGeometry geometry;
+};
+
+ScreenState& Screen()
+{
+    static auto* screen = new ScreenState;
+    return *screen;
+}
+
+void NoteScreen(const display::Presenter* presenter)
+{
+    const display::ScreenGeometry geometry = presenter ? presenter->Screen() : display::ScreenGeometry{};
+    std::lock_guard lock(Screen().mutex);
+    Screen().geometry = geometry;
+}
+
 std::unique_ptr<EventWatcher>& Watcher()
 {
     static auto* watcher = new std::unique_ptr<EventWatcher>;
@@ -218,13 +252,6 @@ HWND KeyTarget()
     return focus;
 }
 
-POINT WindowInput::ToScreen(int x, int y) const
-{
-    RECT rect{};
-    GetWindowRect(m_top, &rect);
-    return POINT{rect.left + x, rect.top + y};
-}
-
 WPARAM WindowInput::MouseKeys() const
 {
     WPARAM keys = m_buttons;
@@ -239,7 +266,7 @@ void WindowInput::OnMouse(int x, int y, display::MouseButton button, bool down)
     {
         return;
     }
-    const POINT screen = ToScreen(x, y);
+    const POINT screen{x, y};
     HWND target = GetCapture();
     if (target == nullptr)
     {
@@ -326,7 +353,7 @@ void WindowInput::OnMouseMove(int x, int y)
     {
         return;
     }
-    const POINT screen = ToScreen(x, y);
+    const POINT screen{x, y};
     HWND target = GetCapture();
     if (target == nullptr)
     {
@@ -353,7 +380,7 @@ void WindowInput::OnMouseWheel(int x, int y, int delta)
         return;
     }
     // The wheel goes to the focus, with the pointer's screen position.
-    const POINT screen = ToScreen(x, y);
+    const POINT screen{x, y};
     HWND target = KeyTarget();
     if (target == nullptr)
     {
@@ -437,6 +464,95 @@ void WindowInput::OnExposed()
     }
 }
 
+void WindowInput::OnMoved(int x, int y)
+{
+    RECT rect{};
+    if (!IsWindow(m_top) || IsIconic(m_top) || !GetWindowRect(m_top, &rect))
+    {
+        return;
+    }
+    {
+        std::lock_guard lock(State().mutex);
+        placed = RECT{x, y, x + rects::Width(rect), y + rects::Height(rect)};
+    }
+    if (rect.left != x || rect.top != y)
+    {
+        // The window's own position follows, with the messages a move sends (WM_MOVE and
+        // WM_WINDOWPOSCHANGED), so what the program saves or places beside it is true.
+        SetWindowPos(m_top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void WindowInput::OnRestored()
+{
+    if (IsWindow(m_top) && IsIconic(m_top))
+    {
+        PostMessage(m_top, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+}
+
+// Pop-ups (menus, drop-down lists, tooltips: no caption, a pop-up or a tool window) are shown
+// as they are placed; every other top-level window is the program's own, with its caption drawn.
+bool IsDisplayPopup(DWORD style, DWORD exStyle)
+{
+    return (style & WS_CAPTION) != WS_CAPTION && ((style & WS_POPUP) || (exStyle & WS_EX_TOOLWINDOW));
+}
+
+// The program's icon on the desktop: the window class's icon, else the program's main icon
+// (resource 128 of its main module, the frame's resource by the framework's numbering).
+void FillIcon(HWND hwnd, display::DisplayWindowSpec& spec)
+{
+    HICON icon = nullptr;
+    if (auto window = FindWindowObject(hwnd); window && window->windowClass)
+    {
+        icon = window->windowClass->wc.hIcon;
+    }
+    if (icon == nullptr)
+    {
+        icon = LoadIcon(nullptr, MAKEINTRESOURCE(128));
+    }
+    ICONINFO info;
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+    {
+        return;
+    }
+    auto color = gdi::SurfaceOfBitmap(info.hbmColor);
+    auto mask = gdi::SurfaceOfBitmap(info.hbmMask);
+    if (color && mask && !color->Empty() && color->Width() == mask->Width() && color->Height() == mask->Height())
+    {
+        spec.iconWidth = color->Width();
+        spec.iconHeight = color->Height();
+        spec.iconPixels.reserve(static_cast<std::size_t>(spec.iconWidth) * spec.iconHeight);
+        for (int y = 0; y < spec.iconHeight; ++y)
+        {
+            for (int x = 0; x < spec.iconWidth; ++x)
+            {
+                const bool transparent = (mask->At(x, y) & 0xFFFFFF) != 0;
+                spec.iconPixels.push_back(transparent ? 0u : (0xFF000000u | (color->At(x, y) & 0xFFFFFF)));
+            }
+        }
+    }
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+display::DisplayWindowSpec DisplaySpecOf(HWND hwnd, const char* title, const RECT& rect)
+{
+    display::DisplayWindowSpec spec;
+    spec.titleCp1252 = title;
+    spec.x = rect.left;
+    spec.y = rect.top;
+    spec.width = rects::Width(rect);
+    spec.height = rects::Height(rect);
+    spec.popup = IsDisplayPopup(static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)),
+                                static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE)));
+    if (!spec.popup)
+    {
+        FillIcon(hwnd, spec);
+    }
+    return spec;
+}
+
 } // namespace
 
 void SetPresenter(std::unique_ptr<display::Presenter> presenter)
@@ -457,6 +573,7 @@ void SetPresenter(std::unique_ptr<display::Presenter> presenter)
     }
     oldWindows.clear();
     old.reset();
+    NoteScreen(GetPresenter());
     {
         std::lock_guard lock(SignalMutex());
         EventWatcher::g_displayInputPending = false;
@@ -493,6 +610,12 @@ display::Presenter* GetPresenter()
     return State().presenter.get();
 }
 
+bool DisplayIsOffscreen()
+{
+    std::lock_guard lock(State().mutex);
+    return State().presenter && std::strcmp(State().presenter->Name(), "offscreen") == 0;
+}
+
 bool DisplayInputPendingLocked()
 {
     return EventWatcher::g_displayInputPending;
@@ -517,11 +640,30 @@ int PumpDisplayEvents()
     }
     // The sinks post messages and present windows, which take the state lock themselves.
     int delivered = presenter->PumpEvents();
+    NoteScreen(presenter);
     if (Watcher())
     {
         Watcher()->Pumped();
     }
     return delivered;
+}
+
+int DisplayScreenWidth()
+{
+    std::lock_guard lock(Screen().mutex);
+    return Screen().geometry.width;
+}
+
+int DisplayScreenHeight()
+{
+    std::lock_guard lock(Screen().mutex);
+    return Screen().geometry.height;
+}
+
+RECT DisplayWorkArea()
+{
+    std::lock_guard lock(Screen().mutex);
+    return Screen().geometry.workArea;
 }
 
 void PresentWindow(HWND hwnd)
@@ -549,7 +691,8 @@ void PresentWindow(HWND hwnd)
 
 void NotifyWindowPlacement(HWND hwnd)
 {
-    if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    if (style & WS_CHILD)
     {
         return;
     }
@@ -559,13 +702,31 @@ void NotifyWindowPlacement(HWND hwnd)
         return;
     }
     bool visible = IsWindowVisible(hwnd) != FALSE;
+    const bool minimized = (style & WS_MINIMIZE) != 0;
     if (visible)
     {
         RecordShown(hwnd);
     }
     char title[256];
     GetWindowText(hwnd, title, sizeof title);
+    // Raised on the display when it comes to the top of the program's windows.
+    const bool onTop = visible && GetTopWindow(nullptr) == hwnd;
     auto& state = State();
+    bool known = false;
+    {
+        std::lock_guard lock(state.mutex);
+        known = state.windows.find(WindowValue(hwnd)) != state.windows.end();
+        if (!state.presenter || (!visible && !known))
+        {
+            return;
+        }
+    }
+    // Gathered outside the lock, once: the icon comes through the windowing layer.
+    display::DisplayWindowSpec spec;
+    if (!known)
+    {
+        spec = DisplaySpecOf(hwnd, title, rect);
+    }
     std::lock_guard lock(state.mutex);
     if (!state.presenter)
     {
@@ -574,23 +735,53 @@ void NotifyWindowPlacement(HWND hwnd)
     auto it = state.windows.find(WindowValue(hwnd));
     if (it == state.windows.end())
     {
-        if (!visible)
+        if (!visible || known)
         {
             return;
         }
         PresentedWindow presented;
         presented.input = std::make_unique<WindowInput>(hwnd);
-        presented.window = state.presenter->CreateDisplayWindow(
-            title, rect.left, rect.top, rects::Width(rect), rects::Height(rect), presented.input.get());
+        presented.window = state.presenter->CreateDisplayWindow(spec, presented.input.get());
         if (!presented.window)
         {
             return;
         }
+        presented.input->placed = rect;
+        presented.title = title;
         it = state.windows.emplace(WindowValue(hwnd), std::move(presented)).first;
     }
-    it->second.window->SetTitle(title);
-    it->second.window->SetPlacement(rect.left, rect.top, rects::Width(rect), rects::Height(rect));
-    it->second.window->Show(visible);
+    PresentedWindow& presented = it->second;
+    if (presented.title != title)
+    {
+        presented.title = title;
+        presented.window->SetTitle(title);
+    }
+    if (visible && minimized)
+    {
+        // The minimised rectangle is the layer's bookkeeping; the display keeps the real place.
+        if (!presented.minimized)
+        {
+            presented.minimized = true;
+            presented.window->Minimize();
+        }
+        return;
+    }
+    if (!rects::Equal(presented.input->placed, rect))
+    {
+        presented.input->placed = rect;
+        presented.window->SetPlacement(rect.left, rect.top, rects::Width(rect), rects::Height(rect));
+    }
+    if (visible != presented.shown || presented.minimized)
+    {
+        presented.shown = visible;
+        presented.minimized = false;
+        presented.window->Show(visible);
+    }
+    else if (onTop && !presented.onTop)
+    {
+        presented.window->Raise();
+    }
+    presented.onTop = onTop;
 }
 
 void NoteTopLevelWindowClosing(HWND hwnd)

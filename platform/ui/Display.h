@@ -20,12 +20,21 @@ class Presenter;
 // Installs the presenter every top-level window is shown through; null shows nothing.
 void SetPresenter(std::unique_ptr<display::Presenter> presenter);
 display::Presenter* GetPresenter();
+// True when the installed presenter shows nothing to a person (the offscreen one). Without any
+// presenter (tests in one process) windows are not taken for invisible: tests answer them.
+bool DisplayIsOffscreen();
 // Delivers the presenter's pending input to the windows (called by message loops).
 // Only the thread that installed the presenter reads its input.
 int PumpDisplayEvents();
 // True once the display has input the owning thread has not pumped yet; the message wait wakes
 // on it. Call with SignalMutex held.
 bool DisplayInputPendingLocked();
+
+// The screen windows are shown on: the presenter's size and work area (offscreen and without a
+// presenter a fixed 1920 x 1080 screen, so every run lays out alike). Any thread may ask.
+int DisplayScreenWidth();
+int DisplayScreenHeight();
+RECT DisplayWorkArea();
 
 // Hooks of the windowing layer.
 void PresentWindow(HWND hwnd);

@@ -370,7 +370,7 @@ BOOL ShowWindow(HWND hwnd, int command)
                 window->restored = window->rect;
             }
             window->style = (window->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            target = ScreenRect();
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &target, 0);
             sizing = SWP_FRAMECHANGED;
         }
         else if (restore && (iconic || zoomed))

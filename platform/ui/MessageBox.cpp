@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Icon.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/gdi/CodePage.h"
 #include "platform/ui/gdi/Gdi.h"
 
 namespace win
@@ -379,6 +382,18 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     std::size_t defaultIndex = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
     box.info.defaultButton = buttons[defaultIndex].id;
+    if (DisplayIsOffscreen())
+    {
+        // Nobody can see or answer a box offscreen: it is said on standard error and answered
+        // with its default button, so the program goes on (or ends) by itself.
+        const auto named = std::find_if(buttons.begin(), buttons.end(),
+                                        [&](const ButtonSpec& b) { return b.id == box.info.defaultButton; });
+        std::string answer = named->text;
+        answer.erase(std::remove(answer.begin(), answer.end(), '&'), answer.end());
+        std::cerr << gdi::Cp1252ToUtf8(box.info.caption) << ": " << gdi::Cp1252ToUtf8(box.info.text) << " [" << answer
+                  << "]" << std::endl;
+        return box.info.defaultButton;
+    }
     if (LPCSTR icon = IconOf(type))
     {
         box.icon = LoadIcon(nullptr, icon);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/ui/Display.h"
 #include "platform/ui/Window.h"
 
 namespace win
@@ -12,9 +13,9 @@ int GetSystemMetrics(int index)
     switch (index)
     {
     case SM_CXSCREEN:
-        return 1920;
+        return DisplayScreenWidth();
     case SM_CYSCREEN:
-        return 1080;
+        return DisplayScreenHeight();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 17;
@@ -50,6 +51,16 @@ int GetSystemMetrics(int index)
     default:
         return 0;
     }
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT)
+{
+    if (action != SPI_GETWORKAREA || param == nullptr)
+    {
+        return FALSE;
+    }
+    *static_cast<RECT*>(param) = DisplayWorkArea();
+    return TRUE;
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)

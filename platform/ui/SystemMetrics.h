@@ -1,7 +1,8 @@
 #pragma once
 
 // System metrics with fixed values, so every window comes out at the same pixel size on every
-// machine, and the non-client sizes derived from them.
+// machine, and the non-client sizes derived from them. Only the screen's size and work area are
+// the display's (fixed offscreen).
 
 #include "platform/ui/UiTypes.h"
 
@@ -37,6 +38,10 @@ constexpr int SM_CXSIZEFRAME = SM_CXFRAME;
 constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
 
 int GetSystemMetrics(int index);
+
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+// SPI_GETWORKAREA only: the screen without the desktop's panels, into the RECT param points to.
+BOOL SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
 
 // The window rectangle for a client rectangle, as CreateWindowEx lays out the non-client area.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/ui/Caption.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
@@ -101,12 +102,10 @@ LRESULT HitTest(HWND hwnd, POINT screen)
         captionBottom += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
         if (y >= border && y < captionBottom)
         {
-            int button = captionBottom - border;
-            if ((style & WS_SYSMENU) && x >= width - border - button)
-            {
-                return HTCLOSE;
-            }
-            return HTCAPTION;
+            // Only the drawn buttons are buttons; the rest of the bar (the line below it too)
+            // drags the window.
+            const LRESULT hit = CaptionHitTest(hwnd, POINT{x, y});
+            return hit == HTNOWHERE ? HTCAPTION : hit;
         }
     }
     if (GetMenu(hwnd) != nullptr && y >= captionBottom && y < captionBottom + GetSystemMetrics(SM_CYMENU))
@@ -144,20 +143,8 @@ void PaintNonClient(HWND hwnd)
     }
     if ((style & WS_CAPTION) == WS_CAPTION)
     {
-        int height = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-        RECT caption{inner.left, inner.top, inner.right, inner.top + height - 1};
-        bool active = GetActiveWindow() == hwnd;
-        FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-        char title[256];
-        GetWindowText(hwnd, title, sizeof title);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-        RECT text = caption;
-        text.left += 4;
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        DrawText(dc, title, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        inner.top += height;
+        DrawCaption(hwnd, dc);
+        inner.top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
     }
     if (HMENU menu = GetMenu(hwnd); menu != nullptr && !(style & WS_CHILD))
     {
@@ -359,6 +346,14 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             return 0;
+        case SC_MOVE:
+            // The caption's drag (SC_MOVE with HTCAPTION); the keyboard's move is not offered.
+            if ((wParam & 0x000F) == static_cast<WPARAM>(HTCAPTION))
+            {
+                RunMoveLoop(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                                        static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+            }
+            return 0;
         case SC_KEYMENU:
             TrackMenuBarFromKeyboard(GetAncestor(hwnd, GA_ROOT), static_cast<char>(lParam));
             return 0;
@@ -393,9 +388,14 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_NCLBUTTONDOWN:
-        if (wParam == static_cast<WPARAM>(HTCLOSE))
+        if (wParam == static_cast<WPARAM>(HTCLOSE) || wParam == static_cast<WPARAM>(HTMINBUTTON) ||
+            wParam == static_cast<WPARAM>(HTMAXBUTTON))
         {
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            TrackCaptionButton(hwnd, static_cast<LRESULT>(wParam));
+        }
+        else if (wParam == static_cast<WPARAM>(HTCAPTION))
+        {
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | static_cast<WPARAM>(HTCAPTION), lParam);
         }
         else if (wParam == static_cast<WPARAM>(HTMENU))
         {

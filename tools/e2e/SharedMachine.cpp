@@ -94,14 +94,19 @@ std::map<std::string, std::string> SharedMachine::ProgramEnvironment() const
 {
     // An empty value takes the variable out: no X display, no snapshots of every window. The
     // programs' traces go to their error files, for the messages of a failed test.
-    return {{"PLATFORM_WORLD", "simhw"},
-            {"PLATFORM_DISPLAY", "offscreen"},
-            {"PLATFORM_DESKTOP", "shared"},
-            {"PLATFORM_RUNTIME_DIR", m_folder + "/run"},
-            {"PLATFORM_STATE_DIR", m_folder + "/state"},
-            {"PLATFORM_SNAPSHOT", ""},
-            {"PLATFORM_DEBUG_OUTPUT", "1"},
-            {"DISPLAY", ""}};
+    std::map<std::string, std::string> environment{{"PLATFORM_WORLD", "simhw"},
+                                                   {"PLATFORM_DISPLAY", "offscreen"},
+                                                   {"PLATFORM_DESKTOP", "shared"},
+                                                   {"PLATFORM_RUNTIME_DIR", m_folder + "/run"},
+                                                   {"PLATFORM_STATE_DIR", m_folder + "/state"},
+                                                   {"PLATFORM_SNAPSHOT", ""},
+                                                   {"PLATFORM_DEBUG_OUTPUT", "1"},
+                                                   {"DISPLAY", ""}};
+    for (const auto& [name, value] : m_display)
+    {
+        environment[name] = value;
+    }
+    return environment;
 }
 
 RunningProgram& SharedMachine::Start(const std::string& name, const std::vector<std::string>& argv)

@@ -63,11 +63,14 @@ protected:
     // A process that a program of the test started and left running (it is killed at the end).
     void Adopt(pid_t pid) { m_adopted.push_back(pid); }
 
-    std::string m_folder;
-
-private:
+    // The environment every program of the test gets; m_display's entries replace its own
+    // (DISPLAY and PLATFORM_DISPLAY for a test on an X display).
     std::map<std::string, std::string> ProgramEnvironment() const;
 
+    std::string m_folder;
+    std::map<std::string, std::string> m_display;
+
+private:
     std::unique_ptr<RunningProgram> m_simhw;
     std::vector<std::unique_ptr<RunningProgram>> m_programs;
     std::vector<pid_t> m_adopted;

@@ -75,7 +75,10 @@ TEST(PresenterTest, ChoosesOffscreenWithoutADisplay)
         std::unique_ptr<Presenter> presenter = ChoosePresenter();
         ASSERT_NE(presenter, nullptr);
         EXPECT_STREQ(presenter->Name(), "offscreen");
-        auto window = presenter->CreateDisplayWindow("Ondine", 0, 0, 10, 10, nullptr);
+        DisplayWindowSpec spec;
+        spec.titleCp1252 = "Ondine";
+        spec.width = spec.height = 10;
+        auto window = presenter->CreateDisplayWindow(spec, nullptr);
         ASSERT_NE(window, nullptr);
         window->Present(gdi::Surface(10, 10));
         EXPECT_EQ(presenter->PumpEvents(), 0);

@@ -1,21 +1,29 @@
 // The X11 display end to end on a private Xvfb server: a shown window appears as an X window of
 // its size, a click on it arrives as WM_LBUTTONDOWN through the message loop's wait, and the
-// window manager's close request closes it. Skipped when no X server can be started.
+// window manager's close request closes it; the screen is the server's; a window moved by
+// another client takes its new place; the drawn caption drags its window and its close box
+// closes it. Skipped when no X server can be started.
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/display/Presenter.h"
+#include "platform/testing/XDesktop.h"
 #include "platform/testing/Xvfb.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Painting.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
 namespace win
@@ -94,23 +102,12 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
             return CountWindowsOfSize(observer, 320, 210, &xwindow) == 1;
         }));
 
-    // A click in the child, in the X window's coordinates (the window's top-left is its origin).
-    RECT windowRect;
-    GetWindowRect(frame->hwnd, &windowRect);
+    // A click in the child through the X server, at its screen position.
     POINT inChild{30, 25};
     ClientToScreen(child.hwnd, &inChild);
-    XEvent event{};
-    event.xbutton.type = ButtonPress;
-    event.xbutton.display = observer;
-    event.xbutton.window = xwindow;
-    event.xbutton.root = DefaultRootWindow(observer);
-    event.xbutton.x = inChild.x - windowRect.left;
-    event.xbutton.y = inChild.y - windowRect.top;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    ASSERT_NE(XSendEvent(observer, xwindow, False, ButtonPressMask, &event), 0);
-    event.xbutton.type = ButtonRelease;
-    XSendEvent(observer, xwindow, False, ButtonReleaseMask, &event);
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), inChild.x, inChild.y, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
     XSync(observer, False);
     ASSERT_TRUE(LoopUntil([&] { return child.Count(WM_LBUTTONUP) == 1; }));
     MSG down = child.Last(WM_LBUTTONDOWN);
@@ -146,6 +143,108 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     frame.reset();
     SetPresenter(nullptr);
     XCloseDisplay(observer);
+}
+
+RECT RectOf(HWND hwnd)
+{
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
+{
+    XvfbServer server("1024x768x24");
+    if (server.Name().empty())
+    {
+        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+    }
+    auto presenter = display::CreateX11Presenter(server.Name().c_str(), "platform_ui_tests");
+    if (!presenter)
+    {
+        GTEST_SKIP() << "cannot open " << server.Name();
+    }
+    testing::XDesktop desktop(server.Name());
+    ASSERT_TRUE(desktop.Open());
+    SetPresenter(std::move(presenter));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+
+    auto frame = std::make_unique<TestWindow>(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210, nullptr,
+                                              "Frame");
+    // A caption without a system menu has no close box: its right end is caption like the rest.
+    TestWindow panel(WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_TOOLWINDOW, nullptr, 500, 400, 200, 100, nullptr,
+                     "Panel");
+    UpdateWindow(frame->hwnd);
+    UpdateWindow(panel.hwnd);
+    std::optional<testing::XWindowPlace> x;
+    ASSERT_TRUE(LoopUntil([&] { return (x = desktop.Find("Frame")).has_value(); }));
+    EXPECT_EQ(x->x, 40);
+    EXPECT_EQ(x->width, 320);
+    char windowClass[64] = {};
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(desktop.Get(), x->window, &hint), 0);
+    std::snprintf(windowClass, sizeof windowClass, "%s", hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_STREQ(windowClass, "platform_ui_tests");
+
+    // The frame is the program's own, undecorated by any manager; a pop-up (a list, a menu) is
+    // placed exactly, above the others, outside any manager's hands.
+    TestWindow popup(WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, 50, 600, 120, 80,
+                     nullptr, "Popup");
+    std::optional<testing::XWindowPlace> list;
+    ASSERT_TRUE(LoopUntil([&] { return (list = desktop.Find("Popup")).has_value(); }));
+    EXPECT_EQ(list->x, 50);
+    EXPECT_EQ(list->y, 600);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(desktop.Get(), list->window, &attributes), 0);
+    EXPECT_TRUE(attributes.override_redirect);
+    ASSERT_NE(XGetWindowAttributes(desktop.Get(), x->window, &attributes), 0);
+    EXPECT_FALSE(attributes.override_redirect);
+    const Atom motif = XInternAtom(desktop.Get(), "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(desktop.Get(), x->window, motif, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0) << "decorations asked for";
+    XFree(data);
+
+    // Another client (a window manager, a script) moves the window: the platform follows.
+    XMoveWindow(desktop.Get(), x->window, 200, 150);
+    XSync(desktop.Get(), False);
+    ASSERT_TRUE(LoopUntil([&] { return RectOf(frame->hwnd).left == 200 && RectOf(frame->hwnd).top == 150; }));
+    EXPECT_GE(frame->Count(WM_MOVE), 1u);
+    const MSG moved = frame->Last(WM_WINDOWPOSCHANGED);
+    EXPECT_NE(moved.message, 0u);
+
+    // Dragging the caption moves both.
+    desktop.Drag(200 + 100, 150 + 12, 260 + 100, 190 + 12);
+    ASSERT_TRUE(LoopUntil([&] { return frame->Count(WM_EXITSIZEMOVE) == 1; }));
+    EXPECT_EQ(RectOf(frame->hwnd).left, 260);
+    EXPECT_EQ(RectOf(frame->hwnd).top, 190);
+    ASSERT_TRUE(LoopUntil([&] { return desktop.Find("Frame") && desktop.Find("Frame")->x == 260; }));
+    EXPECT_EQ(desktop.Find("Frame")->y, 190);
+
+    // The blank right end of a caption without a close box does not close its window.
+    desktop.Click(500 + 200 - 8, 400 + 8);
+    ASSERT_TRUE(LoopUntil([&] { return panel.Count(WM_EXITSIZEMOVE) == 1; }));
+    EXPECT_TRUE(IsWindow(panel.hwnd));
+
+    // The close box: right end of the caption, inside the frame's border.
+    const RECT rect = RectOf(frame->hwnd);
+    HWND hwnd = frame->hwnd;
+    desktop.Click(rect.right - 4 - 2 - 10, rect.top + 4 + 2 + 10);
+    ASSERT_TRUE(LoopUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_TRUE(desktop.WaitGone("Frame"));
+
+    frame.reset();
+    SetPresenter(nullptr);
 }
 
 } // namespace

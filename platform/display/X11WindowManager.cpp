@@ -1,0 +1,149 @@
+#include "platform/display/X11WindowManager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include "platform/ui/gdi/CodePage.h"
+
+namespace win::display
+{
+
+X11Atoms::X11Atoms(Display* display)
+    : wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
+      wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+      netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
+      netWmIcon(XInternAtom(display, "_NET_WM_ICON", False)),
+      netWorkArea(XInternAtom(display, "_NET_WORKAREA", False)),
+      motifWmHints(XInternAtom(display, "_MOTIF_WM_HINTS", False)),
+      utf8String(XInternAtom(display, "UTF8_STRING", False))
+{
+}
+
+void SetWindowClass(Display* display, ::Window window, const std::string& programName)
+{
+    XClassHint* hint = XAllocClassHint();
+    if (hint == nullptr)
+    {
+        return;
+    }
+    std::string name = programName.empty() ? std::string("ondine-platform") : programName;
+    hint->res_name = name.data();
+    hint->res_class = name.data();
+    XSetClassHint(display, window, hint);
+    XFree(hint);
+}
+
+void SetWindowName(Display* display, ::Window window, const X11Atoms& atoms, const std::string& titleCp1252)
+{
+    // The legacy name takes Latin-1, which 1252 text is outside 0x80-0x9F.
+    XStoreName(display, window, titleCp1252.c_str());
+    const std::string utf8 = gdi::Cp1252ToUtf8(titleCp1252);
+    XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+void AskForNoDecorations(Display* display, ::Window window, const X11Atoms& atoms)
+{
+    // flags, functions, decorations, input mode, status; flag 2: the decorations field counts.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(display, window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void SetWindowIcon(Display* display, ::Window window, const X11Atoms& atoms, int width, int height,
+                   const std::vector<std::uint32_t>& pixels)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height)
+    {
+        return;
+    }
+    // Format-32 properties travel as longs on the client side, whatever their width.
+    std::vector<long> data;
+    data.reserve(pixels.size() + 2);
+    data.push_back(width);
+    data.push_back(height);
+    for (const std::uint32_t p : pixels)
+    {
+        data.push_back(static_cast<long>(p));
+    }
+    XChangeProperty(display, window, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width, int height)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+    {
+        return;
+    }
+    // The programs place their windows themselves (Ondine's saved position, centred dialogs):
+    // the position counts as the user's, which managers honour. The windowing layer owns the size.
+    hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
+    hints->x = x;
+    hints->y = y;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+bool WindowManagerRunning(Display* display, int screen)
+{
+    const std::string selection = "WM_S" + std::to_string(screen);
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+}
+
+ScreenGeometry ReadScreenGeometry(Display* display, int screen, const X11Atoms& atoms)
+{
+    ScreenGeometry geometry;
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display, RootWindow(display, screen), &root) != 0)
+    {
+        geometry.width = root.width;
+        geometry.height = root.height;
+    }
+    else
+    {
+        geometry.width = DisplayWidth(display, screen);
+        geometry.height = DisplayHeight(display, screen);
+    }
+    geometry.workArea = RECT{0, 0, geometry.width, geometry.height};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // The first desktop's area: x, y, width, height.
+    if (XGetWindowProperty(display, RootWindow(display, screen), atoms.netWorkArea, 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count >= 4)
+        {
+            const long* area = reinterpret_cast<const long*>(data);
+            RECT r{static_cast<LONG>(area[0]), static_cast<LONG>(area[1]), static_cast<LONG>(area[0] + area[2]),
+                   static_cast<LONG>(area[1] + area[3])};
+            r.left = std::max<LONG>(r.left, 0);
+            r.top = std::max<LONG>(r.top, 0);
+            r.right = std::min<LONG>(r.right, geometry.width);
+            r.bottom = std::min<LONG>(r.bottom, geometry.height);
+            if (r.left < r.right && r.top < r.bottom)
+            {
+                geometry.workArea = r;
+            }
+        }
+        XFree(data);
+    }
+    return geometry;
+}
+
+bool RootPosition(Display* display, ::Window window, int* x, int* y)
+{
+    ::Window child = 0;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
+} // namespace win::display

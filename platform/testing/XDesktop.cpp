@@ -1,0 +1,162 @@
+#include "platform/testing/XDesktop.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/ui/gdi/Png.h"
+#include "platform/ui/gdi/Surface.h"
+
+namespace win::testing
+{
+namespace
+{
+
+std::optional<XWindowPlace> FindBelow(::Display* display, ::Window parent, const std::string& title)
+{
+    ::Window root = 0;
+    ::Window up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0)
+    {
+        return std::nullopt;
+    }
+    std::vector<::Window> list(children, children + count);
+    if (children != nullptr)
+    {
+        XFree(children);
+    }
+    for (const ::Window child : list)
+    {
+        char* name = nullptr;
+        const bool named = XFetchName(display, child, &name) != 0 && name != nullptr;
+        const bool match = named && title == name;
+        if (name != nullptr)
+        {
+            XFree(name);
+        }
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            XWindowPlace place;
+            place.window = child;
+            place.width = attributes.width;
+            place.height = attributes.height;
+            ::Window ignored = 0;
+            XTranslateCoordinates(display, child, DefaultRootWindow(display), 0, 0, &place.x, &place.y, &ignored);
+            return place;
+        }
+        if (auto below = FindBelow(display, child, title))
+        {
+            return below;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename Condition> bool Poll(std::chrono::milliseconds limit, Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        if (condition())
+        {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+XDesktop::XDesktop(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str())) {}
+
+XDesktop::~XDesktop()
+{
+    if (m_display != nullptr)
+    {
+        XCloseDisplay(m_display);
+    }
+}
+
+std::optional<XWindowPlace> XDesktop::Find(const std::string& title)
+{
+    XSync(m_display, False);
+    return FindBelow(m_display, DefaultRootWindow(m_display), title);
+}
+
+std::optional<XWindowPlace> XDesktop::WaitFor(const std::string& title, std::chrono::milliseconds limit)
+{
+    std::optional<XWindowPlace> place;
+    Poll(limit, [&] { return (place = Find(title)).has_value(); });
+    return place;
+}
+
+bool XDesktop::WaitGone(const std::string& title, std::chrono::milliseconds limit)
+{
+    return Poll(limit, [&] { return !Find(title).has_value(); });
+}
+
+bool XDesktop::WaitForWindowManager(std::chrono::milliseconds limit)
+{
+    const Atom selection = XInternAtom(m_display, "WM_S0", False);
+    return Poll(limit, [&] { return XGetSelectionOwner(m_display, selection) != None; });
+}
+
+void XDesktop::Click(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XDesktop::Drag(int fromX, int fromY, int toX, int toY)
+{
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
+    constexpr int STEPS = 8;
+    for (int i = 1; i <= STEPS; ++i)
+    {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), fromX + (toX - fromX) * i / STEPS,
+                             fromY + (toY - fromY) * i / STEPS, CurrentTime);
+        XSync(m_display, False);
+    }
+    XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool XDesktop::Screenshot(const std::string& path)
+{
+    const ::Window root = DefaultRootWindow(m_display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, root, &attributes) == 0)
+    {
+        return false;
+    }
+    XImage* image = XGetImage(m_display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+    {
+        return false;
+    }
+    gdi::Surface surface(attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y)
+    {
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            surface.At(x, y) = static_cast<gdi::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return gdi::WritePngFile(surface, path);
+}
+
+} // namespace win::testing

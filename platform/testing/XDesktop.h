@@ -1,0 +1,58 @@
+#pragma once
+
+// A test's own view of an X display, as another client sees the programs' windows: finding them
+// by name in the window tree (through any frames a manager adds), their place on the screen,
+// pointer input through the XTest extension, moving them as a manager would, and pictures of the
+// screen for a person to look at.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace win::testing
+{
+
+struct XWindowPlace
+{
+    ::Window window = 0;
+    int x = 0; // top-left on the screen
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class XDesktop
+{
+public:
+    explicit XDesktop(const std::string& displayName);
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    ::Display* Get() const { return m_display; }
+    bool Open() const { return m_display != nullptr; }
+
+    // The viewable window whose WM_NAME is title, anywhere in the tree.
+    std::optional<XWindowPlace> Find(const std::string& title);
+    // Waits (real time, bounded) until such a window is viewable, or until none is.
+    std::optional<XWindowPlace> WaitFor(const std::string& title,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+    bool WaitGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits until the screen's WM_S0 selection has an owner.
+    bool WaitForWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // A left click at a screen point, through the X server.
+    void Click(int x, int y);
+    // Left button pressed at from, moved in steps to to, released there.
+    void Drag(int fromX, int fromY, int toX, int toY);
+
+    // Writes the whole screen as a PNG; false on failure.
+    bool Screenshot(const std::string& path);
+
+private:
+    ::Display* m_display = nullptr;
+};
+
+} // namespace win::testing

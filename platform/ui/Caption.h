@@ -1,0 +1,32 @@
+#pragma once
+
+// The caption every top-level window draws itself (no window manager decorates them): its bar
+// with the title, its buttons (close with a system menu; minimise and maximise where the style
+// asks for either), the hit test that finds them, pressing a button as the system does (it acts
+// when released over it) and dragging the window by its caption.
+
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/gdi/GdiTypes.h"
+
+namespace win
+{
+
+constexpr LRESULT HTMINBUTTON = 8;
+constexpr LRESULT HTMAXBUTTON = 9;
+
+// The caption bar in window coordinates; empty when the style has no caption.
+RECT CaptionRect(HWND hwnd);
+// HTCLOSE, HTMINBUTTON, HTMAXBUTTON or HTCAPTION for a point of the caption bar (window
+// coordinates); HTNOWHERE outside it.
+LRESULT CaptionHitTest(HWND hwnd, POINT inWindow);
+// Draws the bar, title and buttons into the window's non-client device context.
+void DrawCaption(HWND hwnd, HDC dc);
+
+// WM_NCLBUTTONDOWN on a caption button: tracks the button until the left button is released
+// and sends the button's WM_SYSCOMMAND when it was released over it.
+void TrackCaptionButton(HWND hwnd, LRESULT hit);
+// SC_MOVE: the window follows the pointer from start (screen) until the button is released;
+// Escape puts it back.
+void RunMoveLoop(HWND hwnd, POINT start);
+
+} // namespace win
