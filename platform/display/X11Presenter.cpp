@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/display/Presenter.h"
+#include "platform/display/X11Clipboard.h"
+#include "platform/display/X11Tray.h"
 #include "platform/ui/gdi/CodePage.h"
 
 namespace win::display
@@ -145,9 +149,16 @@ public:
         // Our pixels are 0x00RRGGBB words: the common 24-bit true-colour layout takes them as they are.
         m_directPixels = m_visual->c_class == TrueColor && (m_depth == 24 || m_depth == 32) &&
                          m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;
+        m_tray = std::make_unique<X11Tray>(m_display, m_screen);
+        m_clipboard = std::make_unique<X11Clipboard>(m_display, [this] { PumpEvents(); });
     }
 
-    ~X11Presenter() override { XCloseDisplay(m_display); }
+    ~X11Presenter() override
+    {
+        m_clipboard.reset();
+        m_tray.reset();
+        XCloseDisplay(m_display);
+    }
 
     const char* Name() const override { return "x11"; }
 
@@ -176,12 +187,19 @@ public:
         {
             XEvent event;
             XNextEvent(m_display, &event);
+            if (m_tray->HandleEvent(event) || m_clipboard->HandleEvent(event))
+            {
+                ++delivered;
+                continue;
+            }
             auto it = m_windows.find(event.xany.window);
-            if (it == m_windows.end() || it->second->Sink() == nullptr)
+            InputSink* target =
+                it != m_windows.end() ? it->second->Sink() : m_tray->KeyboardSinkFor(event.xany.window);
+            if (target == nullptr)
             {
                 continue;
             }
-            InputSink& sink = *it->second->Sink();
+            InputSink& sink = *target;
             ++delivered;
             switch (event.type)
             {
@@ -265,6 +283,18 @@ public:
     }
 
     int EventFd() const override { return ConnectionNumber(m_display); }
+
+    std::unique_ptr<TrayIcon> CreateTrayIcon(const IconPicture& picture, const std::string& tipCp1252,
+                                             TrayIconSink* sink) override
+    {
+        return OnOwnThread() ? m_tray->CreateIcon(picture, tipCp1252, sink) : nullptr;
+    }
+
+    bool HasSharedClipboard() const override { return OnOwnThread(); }
+    bool OwnClipboardText(const std::string& textCp1252) override { return m_clipboard->Own(textCp1252); }
+    void ReleaseClipboard() override { m_clipboard->Release(); }
+    bool OwnsClipboard() const override { return m_clipboard->Owns(); }
+    std::optional<std::string> ReadOtherClipboardText() override { return m_clipboard->ReadOther(); }
 
     void Forget(::Window window)
     {
@@ -415,6 +445,11 @@ private:
     Atom m_utf8String = 0;
     bool m_directPixels = false;
     std::map<::Window, X11Window*> m_windows;
+    // The connection is not shared between threads: other threads get the offscreen answers.
+    bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
+    std::thread::id m_thread = std::this_thread::get_id();
+    std::unique_ptr<X11Tray> m_tray;
+    std::unique_ptr<X11Clipboard> m_clipboard;
 };
 
 X11Window::~X11Window() { m_presenter.Forget(m_window); }

@@ -353,7 +353,29 @@ void WindowInput::OnMouseWheel(int x, int y, int delta)
     PostInput(target, WM_MOUSEWHEEL, wParam, PackPoint(screen), screen);
 }
 
-void WindowInput::OnKey(unsigned int virtualKey, bool down)
+void WindowInput::OnKey(unsigned int virtualKey, bool down) { DeliverDisplayKey(virtualKey, down); }
+
+void WindowInput::OnChar(unsigned char character) { DeliverDisplayChar(character); }
+
+void WindowInput::OnClose()
+{
+    if (IsWindow(m_top))
+    {
+        PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+void WindowInput::OnExposed()
+{
+    if (IsWindow(m_top))
+    {
+        PresentWindow(m_top);
+    }
+}
+
+} // namespace
+
+void DeliverDisplayKey(unsigned int virtualKey, bool down)
 {
     const int vk = static_cast<int>(virtualKey);
     const bool wasDown = (GetAsyncKeyState(vk) & 0x8000) != 0;
@@ -385,7 +407,7 @@ void WindowInput::OnKey(unsigned int virtualKey, bool down)
     PostInput(target, message, static_cast<WPARAM>(vk), lParam, none);
 }
 
-void WindowInput::OnChar(unsigned char character)
+void DeliverDisplayChar(unsigned char character)
 {
     HWND target = KeyTarget();
     if (target == nullptr)
@@ -409,24 +431,6 @@ void WindowInput::OnChar(unsigned char character)
     POINT none{};
     PostInput(target, alt && !ctrl ? WM_SYSCHAR : WM_CHAR, character, alt ? 0x20000001 : 1, none);
 }
-
-void WindowInput::OnClose()
-{
-    if (IsWindow(m_top))
-    {
-        PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
-}
-
-void WindowInput::OnExposed()
-{
-    if (IsWindow(m_top))
-    {
-        PresentWindow(m_top);
-    }
-}
-
-} // namespace
 
 void SetPresenter(std::unique_ptr<display::Presenter> presenter)
 {
