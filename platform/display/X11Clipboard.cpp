@@ -118,6 +118,11 @@ bool X11Clipboard::Own(const std::string& textCp1252)
     return m_owned;
 }
 
+bool X11Clipboard::Owns() const
+{
+    return m_owned && XGetSelectionOwner(m_display, m_clipboard) == m_window;
+}
+
 void X11Clipboard::Release()
 {
     if (m_owned && XGetSelectionOwner(m_display, m_clipboard) == m_window)
@@ -241,7 +246,7 @@ std::optional<std::string> X11Clipboard::ReadOther()
     {
         return std::nullopt;
     }
-    if (owner == m_window && m_owned)
+    if (owner == m_window)
     {
         return m_text;
     }

@@ -28,7 +28,8 @@ public:
 
     bool Own(const std::string& textCp1252);
     void Release();
-    bool Owns() const { return m_owned; }
+    // Asks the server: the SelectionClear of a take-over may still be on its way.
+    bool Owns() const;
     std::optional<std::string> ReadOther();
 
 private:
