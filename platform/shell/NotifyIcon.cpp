@@ -27,9 +27,6 @@ namespace
 std::mutex g_mutex;
 std::vector<NotifyIconRecord> g_icons;
 
-// The callback of the icon (owner, id) with a mouse message, posted as the shell posts it.
-BOOL PostCallback(HWND owner, UINT id, UINT mouseMessage);
-
 // An icon's place in the desktop's notification area, where the display has one: clicks on it
 // come back as the icon's callback messages.
 class DesktopIcon final : public display::TrayIconSink
@@ -59,7 +56,7 @@ public:
             m_lastTime = now;
             m_lastPoint = at;
         }
-        PostCallback(m_owner, m_id, message);
+        ClickNotifyIcon(m_owner, m_id, message);
     }
 
     void OnTrayKey(unsigned int virtualKey, bool down) override { DeliverDisplayKey(virtualKey, down); }
@@ -258,25 +255,5 @@ void ClearNotifyIcons()
     g_desktopIcons.clear();
     g_icons.clear();
 }
-
-namespace
-{
-
-BOOL PostCallback(HWND owner, UINT id, UINT mouseMessage)
-{
-    NotifyIconRecord icon;
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = FindIcon(owner, id);
-        if (it == g_icons.end() || !it->hasCallback)
-        {
-            return FALSE;
-        }
-        icon = *it;
-    }
-    return PostMessage(owner, icon.callbackMessage, static_cast<WPARAM>(icon.id), static_cast<LPARAM>(mouseMessage));
-}
-
-} // namespace
 
 } // namespace win
