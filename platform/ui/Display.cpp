@@ -353,29 +353,7 @@ void WindowInput::OnMouseWheel(int x, int y, int delta)
     PostInput(target, WM_MOUSEWHEEL, wParam, PackPoint(screen), screen);
 }
 
-void WindowInput::OnKey(unsigned int virtualKey, bool down) { DeliverDisplayKey(virtualKey, down); }
-
-void WindowInput::OnChar(unsigned char character) { DeliverDisplayChar(character); }
-
-void WindowInput::OnClose()
-{
-    if (IsWindow(m_top))
-    {
-        PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
-}
-
-void WindowInput::OnExposed()
-{
-    if (IsWindow(m_top))
-    {
-        PresentWindow(m_top);
-    }
-}
-
-} // namespace
-
-void DeliverDisplayKey(unsigned int virtualKey, bool down)
+void WindowInput::OnKey(unsigned int virtualKey, bool down)
 {
     const int vk = static_cast<int>(virtualKey);
     const bool wasDown = (GetAsyncKeyState(vk) & 0x8000) != 0;
@@ -407,7 +385,7 @@ void DeliverDisplayKey(unsigned int virtualKey, bool down)
     PostInput(target, message, static_cast<WPARAM>(vk), lParam, none);
 }
 
-void DeliverDisplayChar(unsigned char character)
+void WindowInput::OnChar(unsigned char character)
 {
     HWND target = KeyTarget();
     if (target == nullptr)
@@ -430,6 +408,35 @@ void DeliverDisplayChar(unsigned char character)
     }
     POINT none{};
     PostInput(target, alt && !ctrl ? WM_SYSCHAR : WM_CHAR, character, alt ? 0x20000001 : 1, none);
+}
+
+void WindowInput::OnClose()
+{
+    if (IsWindow(m_top))
+    {
+        PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+void WindowInput::OnExposed()
+{
+    if (IsWindow(m_top))
+    {
+        PresentWindow(m_top);
+    }
+}
+
+} // namespace
+
+void DeliverDisplayKey(unsigned int virtualKey, bool down)
+{
+    // Keys go where the thread's keyboard input goes, whichever window they were typed on.
+    WindowInput(nullptr).OnKey(virtualKey, down);
+}
+
+void DeliverDisplayChar(unsigned char character)
+{
+    WindowInput(nullptr).OnChar(character);
 }
 
 void SetPresenter(std::unique_ptr<display::Presenter> presenter)

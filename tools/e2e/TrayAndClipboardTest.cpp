@@ -49,7 +49,7 @@ std::string Which(const std::string& program)
     return path;
 }
 
-class X11DesktopTest : public ::testing::Test
+class TrayAndClipboardTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -219,7 +219,7 @@ protected:
     std::vector<std::unique_ptr<RunningProgram>> m_programs;
 };
 
-TEST_F(X11DesktopTest, KivCplsIconDocksIntoTheTrayShowsTheHiddenPanelAndQuitsFromItsMenu)
+TEST_F(TrayAndClipboardTest, KivCplsIconDocksIntoTheTrayShowsTheHiddenPanelAndQuitsFromItsMenu)
 {
     if (Which("trayer").empty())
     {
@@ -253,7 +253,7 @@ TEST_F(X11DesktopTest, KivCplsIconDocksIntoTheTrayShowsTheHiddenPanelAndQuitsFro
     EXPECT_EQ(FindWindow(PANEL_TITLE, true), 0u);
 }
 
-TEST_F(X11DesktopTest, TheTextOndinesAboutBoxCopiesIsPastedByXclip)
+TEST_F(TrayAndClipboardTest, TheTextOndinesAboutBoxCopiesIsPastedByXclip)
 {
     if (Which("xclip").empty())
     {
