@@ -32,7 +32,16 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen = 
 HWND KeyTarget()
 {
     HWND focus = GetFocus();
-    return focus ? focus : GetActiveWindow();
+    if (focus == nullptr)
+    {
+        focus = GetActiveWindow();
+    }
+    // As the display does: an open menu takes the keys also when no window is active.
+    if (focus == nullptr && IsMenuTracking())
+    {
+        focus = GetCapture();
+    }
+    return focus;
 }
 
 void ModifierKeys(unsigned modifiers, bool down)
@@ -58,7 +67,7 @@ LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cas
 
 void DeliverUnlessModal()
 {
-    if (ModalLoopDepth() == 0)
+    if (ModalLoopDepth() == 0 && !IsMenuTracking())
     {
         PumpInput();
     }
@@ -78,7 +87,8 @@ void MouseClick(HWND hwnd, POINT point, unsigned modifiers, bool right, bool twi
     {
         target = hwnd;
     }
-    LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
+    // With the capture set everything is the capture window's client input, as on the display.
+    LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
     UINT downMessage = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
     HWND top = GetAncestor(target, GA_ROOT);
     bool eat = false;
@@ -137,6 +147,78 @@ void MouseClick(HWND hwnd, POINT point, unsigned modifiers, bool right, bool twi
     DeliverUnlessModal();
 }
 
+WPARAM g_buttonsHeld = 0;
+
+enum class MouseEvent
+{
+    Move,
+    Down,
+    Up,
+};
+
+// One mouse event routed as the display routes it.
+void MouseAt(POINT screen, MouseEvent event, MouseButton button, bool deliver = true)
+{
+    const bool right = button == MouseButton::Right;
+    const WPARAM flag = right ? MK_RBUTTON : MK_LBUTTON;
+    HWND target = GetCapture();
+    if (target == nullptr)
+    {
+        target = WindowFromPoint(screen);
+    }
+    if (target == nullptr)
+    {
+        return;
+    }
+    LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen));
+    if (event == MouseEvent::Down)
+    {
+        g_buttonsHeld |= flag;
+        HWND top = GetAncestor(target, GA_ROOT);
+        if (top && GetActiveWindow() != top && GetCapture() == nullptr)
+        {
+            LRESULT how = SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                      MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN)));
+            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT)
+            {
+                ActivateWindow(top, WA_CLICKACTIVE);
+            }
+        }
+    }
+    else if (event == MouseEvent::Up)
+    {
+        g_buttonsHeld &= ~flag;
+    }
+    if (hit != HTCLIENT)
+    {
+        static constexpr UINT kNonClient[] = {WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP};
+        if (event == MouseEvent::Move || !right)
+        {
+            Post(target, kNonClient[static_cast<int>(event)], static_cast<WPARAM>(hit), PackPoint(screen), screen);
+        }
+    }
+    else
+    {
+        POINT client = screen;
+        ScreenToClient(target, &client);
+        UINT message = WM_MOUSEMOVE;
+        if (event != MouseEvent::Move)
+        {
+            message = event == MouseEvent::Down ? (right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN)
+                                                : (right ? WM_RBUTTONUP : WM_LBUTTONUP);
+        }
+        Post(target, message, g_buttonsHeld, PackPoint(client), screen);
+        if (event == MouseEvent::Up && right)
+        {
+            PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PackPoint(screen));
+        }
+    }
+    if (deliver)
+    {
+        DeliverUnlessModal();
+    }
+}
+
 char CharOfKey(int vk, bool shift)
 {
     switch (vk)
@@ -173,6 +255,20 @@ void DoubleClick(HWND hwnd, POINT point, unsigned modifiers) { MouseClick(hwnd, 
 
 void RightClick(HWND hwnd, POINT point, unsigned modifiers) { MouseClick(hwnd, point, modifiers, true, false); }
 
+void MouseDownAt(POINT screen, MouseButton button) { MouseAt(screen, MouseEvent::Down, button); }
+void MouseMoveTo(POINT screen) { MouseAt(screen, MouseEvent::Move, MouseButton::Left); }
+void MouseUpAt(POINT screen, MouseButton button) { MouseAt(screen, MouseEvent::Up, button); }
+
+void ClickAt(POINT screen, MouseButton button)
+{
+    // All three queued before any is handled, as a quick click reaches the queue.
+    MouseAt(screen, MouseEvent::Move, button, false);
+    MouseAt(screen, MouseEvent::Down, button, false);
+    MouseAt(screen, MouseEvent::Up, button);
+}
+
+POINT CentreOf(const RECT& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
 void ClickWindow(HWND hwnd, unsigned modifiers)
 {
     RECT r;
@@ -184,7 +280,8 @@ void PressKey(int virtualKey, unsigned modifiers)
 {
     ModifierKeys(modifiers, true);
     HWND target = KeyTarget();
-    bool alt = (modifiers & Alt) != 0;
+    // Alt and F10 are system keys themselves, as the display reports them.
+    bool alt = (modifiers & Alt) != 0 || virtualKey == VK_MENU || virtualKey == VK_F10;
     Post(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
     if (!(modifiers & (Ctrl | Alt)))
     {
@@ -310,6 +407,37 @@ void MenuCommandChooser::Step(const MenuTrackingState& state)
     }
     // On the item: Enter opens a popup or chooses the command.
     key(VK_RETURN);
+}
+
+MenuUser::MenuUser(std::vector<Step> steps) : m_steps(std::move(steps))
+{
+    SetMenuIdleHook([this](const MenuTrackingState& state) { Idle(state); });
+}
+
+MenuUser::~MenuUser() { SetMenuIdleHook(nullptr); }
+
+void MenuUser::Idle(const MenuTrackingState& state)
+{
+    if (m_next < m_steps.size())
+    {
+        if (m_steps[m_next](state))
+        {
+            ++m_next;
+        }
+        return;
+    }
+    ++m_leftOpen;
+    PressKey(VK_ESCAPE);
+}
+
+POINT MenuItemCentre(const MenuTrackingState& state, std::size_t level, UINT position)
+{
+    RECT r{};
+    if (level < state.levels.size())
+    {
+        GetMenuItemRect(state.owner, state.levels[level].menu, position, &r);
+    }
+    return CentreOf(r);
 }
 
 bool ChooseMenuCommand(HWND hwnd, UINT command)

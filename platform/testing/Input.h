@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Message.h"
@@ -32,6 +33,21 @@ void DoubleClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
 void RightClick(HWND hwnd, POINT point, unsigned modifiers = NoModifiers);
 // At the centre of a window's client area.
 void ClickWindow(HWND hwnd, unsigned modifiers = NoModifiers);
+// Mouse input at screen points, one event at a time, as a person presses, drags and releases:
+// to the capture window, else the window under the point, with the buttons held so far.
+enum class MouseButton
+{
+    Left,
+    Right,
+};
+void MouseDownAt(POINT screen, MouseButton button = MouseButton::Left);
+void MouseMoveTo(POINT screen);
+void MouseUpAt(POINT screen, MouseButton button = MouseButton::Left);
+// A move there, a press and a release, queued together.
+void ClickAt(POINT screen, MouseButton button = MouseButton::Left);
+// The centre of a rectangle.
+POINT CentreOf(const RECT& rect);
+
 // Key down and up for the focus window (the active window when nothing has the focus), with the
 // character a keyboard makes for it (Enter, Escape, Tab, Backspace, Space, letters, digits)
 // when neither Ctrl nor Alt is held.
@@ -59,6 +75,32 @@ private:
     bool m_chosen = false;
     int m_steps = 0;
 };
+
+// A person at an open menu, with the mouse or the keyboard: each time the menu waits for input,
+// the next step looks at what it shows and acts (posts input with the helpers above), or answers
+// false to wait while time passes (a submenu opening under a resting pointer). Once the steps
+// are done, Escape closes whatever is still open, and Done() is false.
+class MenuUser
+{
+public:
+    using Step = std::function<bool(const MenuTrackingState&)>;
+    explicit MenuUser(std::vector<Step> steps);
+    ~MenuUser();
+    MenuUser(const MenuUser&) = delete;
+    MenuUser& operator=(const MenuUser&) = delete;
+    // Every step ran and nothing was left open.
+    bool Done() const { return m_next == m_steps.size() && m_leftOpen == 0; }
+
+private:
+    void Idle(const MenuTrackingState& state);
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    int m_leftOpen = 0;
+};
+
+// The centre of an item of an open popup (level of the state, by position), in screen
+// coordinates.
+POINT MenuItemCentre(const MenuTrackingState& state, std::size_t level, UINT position);
 
 // Chooses a command of the window's menu bar as a user would with the keyboard (F10, arrows,
 // Enter) and delivers the WM_COMMAND posted when the menu has closed. False when the menu bar has

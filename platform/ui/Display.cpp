@@ -16,6 +16,7 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/KeyboardState.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
@@ -204,7 +205,17 @@ LPARAM PackPoint(POINT p)
 HWND KeyTarget()
 {
     HWND focus = GetFocus();
-    return focus ? focus : GetActiveWindow();
+    if (focus == nullptr)
+    {
+        focus = GetActiveWindow();
+    }
+    // An open menu reads the keyboard also when no window of its own is active (the
+    // notification area's menu of a hidden window): the keys go to the menu's capture.
+    if (focus == nullptr && IsMenuTracking())
+    {
+        focus = GetCapture();
+    }
+    return focus;
 }
 
 POINT WindowInput::ToScreen(int x, int y) const

@@ -3,12 +3,24 @@
 // Menus: menu bars and popups, items by position or by command (nested popups searched),
 // check and radio marks, enabled state, and tracking.
 //
-// Tracking (TrackPopupMenu, the menu bar from the keyboard or a click on it) is a modal loop
-// that keeps dispatching the thread's messages, timers included, and reads keyboard input
-// itself: Up and Down move the highlight, Right opens a popup (or moves along the bar), Left
-// and Escape close one level, Enter or an item's mnemonic chooses. WM_INITMENUPOPUP goes to the
-// owner before every popup opens, WM_MENUSELECT with each highlight and once with 0xFFFF when
-// the menu closes; the chosen command is posted as WM_COMMAND after the menu has closed.
+// Tracking (TrackPopupMenu, the menu bar from the keyboard or a press on it) is a modal loop
+// that keeps dispatching the thread's messages, timers included, and reads the mouse and the
+// keyboard itself. Every open popup is a top-level window of its own (WS_POPUP, no caption, at
+// screen coordinates, kept on the screen) drawn in the classic style; the bar's item shows
+// pressed while its drop-down is open.
+// - Mouse: a press on a bar item opens its drop-down; the release on an item chooses it, on the
+//   bar or where the press was leaves the menu open for a click, anywhere else after dragging
+//   over the items closes it. Resting on a submenu's item opens it; a press outside closes the
+//   menu and is not passed on. The right button chooses only with TPM_RIGHTBUTTON.
+// - Keyboard: Alt or F10 reach the bar; Up and Down move the highlight (and open a drop-down
+//   from the bar), Right opens a submenu or moves along the bar, Left closes one or moves back
+//   along the bar, Escape closes one level, Enter chooses, an item's mnemonic chooses it (or
+//   moves between items sharing it), Alt or F10 again leave.
+// WM_ENTERMENULOOP and WM_INITMENU go to the owner first, WM_INITMENUPOPUP before every popup
+// opens and WM_UNINITMENUPOPUP when it closes, WM_MENUSELECT with each highlight and once with
+// 0xFFFF when the menu closes, then WM_EXITMENULOOP; the chosen command is posted as WM_COMMAND
+// after the menu has closed (TPM_RETURNCMD returns it instead). A menu whose owner, menu or
+// popup window is destroyed by a handler inside the loop ends without a command.
 
 #include <functional>
 #include <string>
@@ -98,6 +110,9 @@ inline BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, c
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 BOOL EndMenu();
+// An item's rectangle in screen coordinates, by position: of hwnd's menu bar, or of a popup
+// that is open now.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 
 // The menu bar: opened from the keyboard (Alt+mnemonic, F10: character 0) or by a click.
 void TrackMenuBarFromKeyboard(HWND hwnd, char mnemonic);
@@ -112,6 +127,7 @@ struct MenuTrackingLevel
 {
     HMENU menu = nullptr;
     int highlight = -1;
+    HWND window = nullptr; // the popup's window; null for the bar
 };
 struct MenuTrackingState
 {
@@ -119,6 +135,8 @@ struct MenuTrackingState
     bool menuBar = false; // level 0 is the bar itself
     std::vector<MenuTrackingLevel> levels;
 };
+// Whether the calling thread has a menu open (input for it is read by the menu's loop).
+bool IsMenuTracking();
 // Called whenever an open menu has no input left to handle, on the tracking thread.
 void SetMenuIdleHook(std::function<void(const MenuTrackingState&)> hook);
 

@@ -500,6 +500,40 @@ TEST_F(VolumePageTest, SourceMenuOpensBelowTheButtonWithTheCurrentSourceMarked)
     EXPECT_TRUE(UnitWrites().empty());
 }
 
+TEST_F(VolumePageTest, SourceMenuIsChosenWithTheMouseThroughItsSubmenu)
+{
+    Start();
+    MakePage(true, PAGE_ID_SOURCE_A);
+    win::HWND button = Item(IDC_SOURCE_BUTTON_FIRST, 2);
+    win::RECT below{};
+    win::GetWindowRect(button, &below);
+    win::testing::MenuUser user({
+        [&](const win::MenuTrackingState& s)
+        {
+            // The menu hangs from the button's bottom-left corner.
+            win::RECT r{};
+            win::GetWindowRect(s.levels[0].window, &r);
+            EXPECT_EQ(r.left, below.left);
+            EXPECT_EQ(r.top, below.bottom);
+            win::testing::MouseMoveTo(win::testing::MenuItemCentre(s, 0, 1)); // "Digital Input"
+            return true;
+        },
+        [&](const win::MenuTrackingState& s)
+        {
+            if (s.levels.size() < 2)
+            {
+                return false; // resting on "Digital Input" until its submenu opens
+            }
+            win::testing::ClickAt(win::testing::MenuItemCentre(s, 1, 2)); // "Digital In 3"
+            return true;
+        },
+    });
+    win::testing::ClickWindow(button);
+    win::testing::RunPending();
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(UnitSource(MIXER_INPUT_A, 2), 18);
+}
+
 TEST(VolumePageText, SourceLabelsStayInTheirBuffer)
 {
     const struct
