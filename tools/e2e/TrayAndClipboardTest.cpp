@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -152,6 +153,31 @@ protected:
         return found;
     }
 
+    // The viewable windows on the root, as the X server stacks them.
+    std::vector<::Window> TopLevels()
+    {
+        win::display::X11ErrorTrap trap(m_display);
+        std::vector<::Window> found;
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) == 0)
+        {
+            return found;
+        }
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            {
+                found.push_back(children[i]);
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
     ::Window WaitForWindow(const std::string& title, bool docked)
     {
         ::Window found = 0;
@@ -175,6 +201,11 @@ protected:
     void Click(::Window window, unsigned button)
     {
         const auto [x, y] = CentreOf(window);
+        ClickAt(x, y, button);
+    }
+
+    void ClickAt(int x, int y, unsigned button)
+    {
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
@@ -193,11 +224,40 @@ protected:
         Key(sym, false);
     }
 
-    // A picture of the screen's top right corner, where the tray is, kept with the test's files.
+    // Whether the window shows more than one colour: something was drawn into it.
+    bool Drawn(::Window window)
+    {
+        win::display::X11ErrorTrap trap(m_display);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, window, &attributes) == 0)
+        {
+            return false;
+        }
+        XImage* image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+        {
+            return false;
+        }
+        bool drawn = false;
+        const unsigned long first = XGetPixel(image, 0, 0);
+        for (int y = 0; y < attributes.height && !drawn; ++y)
+        {
+            for (int x = 0; x < attributes.width && !drawn; ++x)
+            {
+                drawn = XGetPixel(image, x, y) != first;
+            }
+        }
+        XDestroyImage(image);
+        return drawn;
+    }
+
+    // A picture of the screen's top right corner, where the tray and its menu are, kept with the
+    // test's files for a person to look at.
     void SaveTrayPicture(const std::string& name)
     {
-        const int width = 240;
-        const int height = 40;
+        const int width = 320;
+        const int height = 120;
         const int left = DisplayWidth(m_display, DefaultScreen(m_display)) - width;
         XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), left, 0, width, height, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
@@ -213,7 +273,8 @@ protected:
         EXPECT_TRUE(win::gdi::WritePngFile(picture, m_folder + "/" + name));
     }
 
-    win::testing::XvfbServer m_server;
+    // The size the platform's screen metrics give, so menus kept on the screen are on this one.
+    win::testing::XvfbServer m_server{"1920x1080x24"};
     Display* m_display = nullptr;
     std::string m_folder;
     std::vector<std::unique_ptr<RunningProgram>> m_programs;
@@ -245,10 +306,32 @@ TEST_F(TrayAndClipboardTest, KivCplsIconDocksIntoTheTrayShowsTheHiddenPanelAndQu
     Click(icon, Button1);
     EXPECT_NE(WaitForWindow(PANEL_TITLE, false), 0u);
 
-    // A right click opens the icon's menu at the pointer; its "&Quit", chosen with its key, ends
-    // the program and takes the icon away.
+    // A right click opens the icon's menu at the pointer, in a window of its own: "&Open" above
+    // "&Quit". A click on "&Quit" ends the program and takes the icon away.
+    const std::vector<::Window> before = TopLevels();
     Click(icon, Button3);
-    Type(XK_q);
+    ::Window menu = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (::Window window : TopLevels())
+            {
+                XWindowAttributes attributes{};
+                if (std::find(before.begin(), before.end(), window) == before.end() &&
+                    XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.height >= 30)
+                {
+                    menu = window;
+                }
+            }
+            return menu != 0;
+        }));
+    ASSERT_NE(menu, 0u) << "no menu window appeared";
+    XWindowAttributes shown{};
+    XGetWindowAttributes(m_display, menu, &shown);
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(menu); })) << "the menu's window stays blank";
+    SaveTrayPicture("menu.png");
+    const auto [menuX, menuY] = CentreOf(menu);
+    ClickAt(menuX, menuY + shown.height / 4, Button1);
     EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
     EXPECT_EQ(FindWindow(PANEL_TITLE, true), 0u);
 }
