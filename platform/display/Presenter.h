@@ -73,6 +73,34 @@ struct ScreenGeometry
     RECT workArea{0, 0, 1920, 1080};
 };
 
+// A picture of an icon: the colour image and its mask, of one size (a mask pixel that is not 0
+// is transparent there, as in an icon's AND mask).
+struct IconPicture
+{
+    gdi::Surface color;
+    gdi::Surface mask;
+};
+
+// Input on a notification-area icon. Implemented by the shell layer.
+struct TrayIconSink
+{
+    virtual ~TrayIconSink() = default;
+    // A button pressed or released over the icon, with the pointer's screen position.
+    virtual void OnTrayButton(MouseButton button, bool down, int screenX, int screenY) = 0;
+    // Keys typed while the icon has the keyboard (someone choosing from the icon's menu).
+    virtual void OnTrayKey(unsigned int virtualKey, bool down) = 0;
+    virtual void OnTrayChar(unsigned char character) = 0;
+};
+
+// One icon in the desktop's notification area, there until the object goes.
+class TrayIcon
+{
+public:
+    virtual ~TrayIcon() = default;
+    virtual void SetPicture(const IconPicture& picture) = 0;
+    virtual void SetTip(const std::string& tipCp1252) = 0;
+};
+
 // One top-level window on the display.
 class DisplayWindow
 {
@@ -105,6 +133,27 @@ public:
     virtual ScreenGeometry Screen() const { return {}; }
     // A file descriptor that becomes readable when input is pending, or -1.
     virtual int EventFd() const { return -1; }
+
+    // The desktop's notification area: null when this display has none of its own, and the
+    // shell keeps its icons in the process only.
+    virtual std::unique_ptr<TrayIcon> CreateTrayIcon(const IconPicture&, const std::string& /*tipCp1252*/,
+                                                     TrayIconSink*)
+    {
+        return nullptr;
+    }
+
+    // The desktop's clipboard, shared with other programs; text in code page 1252. Without one
+    // (offscreen) the windowing layer keeps the process's own clipboard.
+    virtual bool HasSharedClipboard() const { return false; }
+    // Makes this program the clipboard's owner, offering text; false when that failed.
+    virtual bool OwnClipboardText(const std::string& /*textCp1252*/) { return false; }
+    // Gives the clipboard up if this program owns it.
+    virtual void ReleaseClipboard() {}
+    // False once another program has taken the clipboard over.
+    virtual bool OwnsClipboard() const { return false; }
+    // The text another program offers on the clipboard; nullopt when none offers text or it did
+    // not arrive in time.
+    virtual std::optional<std::string> ReadOtherClipboardText() { return std::nullopt; }
 };
 
 // PLATFORM_DISPLAY: "x11" or "offscreen"; unset: x11 when DISPLAY is set, else offscreen. An X11

@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/display/Presenter.h"
+#include "platform/display/X11Clipboard.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/X11Tray.h"
 #include "platform/display/X11WindowManager.h"
+#include "platform/ui/gdi/CodePage.h"
 
 namespace win::display
 {
@@ -71,9 +76,16 @@ public:
         // The screen's size (a resize) and the manager's work area are followed as they change.
         XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
         m_geometry = ReadScreenGeometry(m_display, m_screen, m_atoms);
+        m_tray = std::make_unique<X11Tray>(m_display, m_screen);
+        m_clipboard = std::make_unique<X11Clipboard>(m_display, [this] { PumpEvents(); });
     }
 
-    ~X11Presenter() override { XCloseDisplay(m_display); }
+    ~X11Presenter() override
+    {
+        m_clipboard.reset();
+        m_tray.reset();
+        XCloseDisplay(m_display);
+    }
 
     const char* Name() const override { return "x11"; }
 
@@ -119,13 +131,20 @@ public:
         {
             XEvent event;
             XNextEvent(m_display, &event);
+            if (m_tray->HandleEvent(event) || m_clipboard->HandleEvent(event))
+            {
+                ++delivered;
+                continue;
+            }
             auto it = m_windows.find(event.xany.window);
-            if (it == m_windows.end() || it->second->Sink() == nullptr)
+            InputSink* target =
+                it != m_windows.end() ? it->second->Sink() : m_tray->KeyboardSinkFor(event.xany.window);
+            if (target == nullptr)
             {
                 NoteScreenChange(event);
                 continue;
             }
-            InputSink& sink = *it->second->Sink();
+            InputSink& sink = *target;
             ++delivered;
             switch (event.type)
             {
@@ -232,6 +251,18 @@ public:
     }
 
     int EventFd() const override { return ConnectionNumber(m_display); }
+
+    std::unique_ptr<TrayIcon> CreateTrayIcon(const IconPicture& picture, const std::string& tipCp1252,
+                                             TrayIconSink* sink) override
+    {
+        return OnOwnThread() ? m_tray->CreateIcon(picture, tipCp1252, sink) : nullptr;
+    }
+
+    bool HasSharedClipboard() const override { return OnOwnThread(); }
+    bool OwnClipboardText(const std::string& textCp1252) override { return m_clipboard->Own(textCp1252); }
+    void ReleaseClipboard() override { m_clipboard->Release(); }
+    bool OwnsClipboard() const override { return m_clipboard->Owns(); }
+    std::optional<std::string> ReadOtherClipboardText() override { return m_clipboard->ReadOther(); }
 
     void Forget(::Window window)
     {
@@ -412,6 +443,11 @@ private:
     mutable std::mutex m_geometryMutex;
     ScreenGeometry m_geometry;
     std::map<::Window, X11Window*> m_windows;
+    // The connection is not shared between threads: other threads get the offscreen answers.
+    bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
+    std::thread::id m_thread = std::this_thread::get_id();
+    std::unique_ptr<X11Tray> m_tray;
+    std::unique_ptr<X11Clipboard> m_clipboard;
 };
 
 X11Window::~X11Window() { m_presenter.Forget(m_window); }

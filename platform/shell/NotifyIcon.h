@@ -1,10 +1,11 @@
 #pragma once
 
 // The notification area in the shape of the shell's Shell_NotifyIcon. Icons are kept per
-// process, keyed by (owner window, id), in the order they were added. A click on an icon
-// delivers the icon's callback message to its owner window, posted as the shell does, with
-// wParam the icon's id and lParam the mouse message. Tests read the area with GetNotifyIcons
-// and click icons with ClickNotifyIcon.
+// process, keyed by (owner window, id), in the order they were added; where the display has a
+// notification area of its own (the X11 system tray) each icon is shown there too, from the
+// thread that installed the display. A click on an icon delivers the icon's callback message to
+// its owner window, posted as the shell does, with wParam the icon's id and lParam the mouse
+// message. Tests read the area with GetNotifyIcons and click icons with ClickNotifyIcon.
 
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ XvfbServer::XvfbServer(const std::string& screen)
     if (m_pid == 0)
     {
         close(fds[0]);
+        // A test that dies without its destructors must not leave its server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const std::string fd = std::to_string(fds[1]);
         // -displayfd lets the server pick a free display and say which once it is ready.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),

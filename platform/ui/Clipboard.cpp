@@ -5,10 +5,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/LastError.h"
+#include "platform/display/Presenter.h"
 #include "platform/sync/Thread.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Window.h"
 
 namespace win
@@ -65,18 +69,9 @@ bool OpenedByCallerLocked(const ClipboardState& state)
     return state.open && state.openThread == GetCurrentThreadId();
 }
 
-} // namespace
-
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
+// A new block, or null (last error set) when memory runs out.
+HGLOBAL NewBlockLocked(ClipboardState& state, SIZE_T bytes)
 {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (state.failAllocs > 0)
-    {
-        --state.failAllocs;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
     if (!block)
     {
@@ -93,10 +88,55 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    (void)flags;
     auto handle = reinterpret_cast<HGLOBAL>(block.get());
     state.blocks.emplace(handle, std::move(block));
     return handle;
+}
+
+// The desktop's clipboard when the display has one shared with other programs (X11), else null
+// and the clipboard stays the process's own.
+display::Presenter* SharedClipboard()
+{
+    display::Presenter* presenter = GetPresenter();
+    return presenter != nullptr && presenter->HasSharedClipboard() ? presenter : nullptr;
+}
+
+// Once another program owns the desktop's clipboard, what this process put there is gone.
+void ForgetIfTakenOverLocked(ClipboardState& state, display::Presenter* shared)
+{
+    if (shared != nullptr && !shared->OwnsClipboard())
+    {
+        FreeFormatsLocked(state);
+        state.owner = nullptr;
+    }
+}
+
+// CF_TEXT's bytes up to their terminator, within the block.
+std::string TextOfBlockLocked(ClipboardState& state, HGLOBAL memory)
+{
+    const Block* block = FindLocked(state, memory);
+    if (block == nullptr)
+    {
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const char*>(block->bytes.data());
+    return std::string(bytes, ::strnlen(bytes, block->bytes.size()));
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.failAllocs > 0)
+    {
+        --state.failAllocs;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    (void)flags;
+    return NewBlockLocked(state, bytes);
 }
 
 LPVOID GlobalLock(HGLOBAL memory)
@@ -209,68 +249,124 @@ BOOL CloseClipboard()
 BOOL EmptyClipboard()
 {
     auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (!OpenedByCallerLocked(state))
     {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return FALSE;
+        std::lock_guard lock(state.mutex);
+        if (!OpenedByCallerLocked(state))
+        {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return FALSE;
+        }
+        FreeFormatsLocked(state);
+        state.owner = state.openWindow;
     }
-    FreeFormatsLocked(state);
-    state.owner = state.openWindow;
+    // What this program offered other programs is gone with it.
+    if (display::Presenter* shared = SharedClipboard())
+    {
+        shared->ReleaseClipboard();
+    }
     return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE memory)
 {
     auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (!OpenedByCallerLocked(state))
+    std::string text;
     {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return nullptr;
+        std::lock_guard lock(state.mutex);
+        if (!OpenedByCallerLocked(state))
+        {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return nullptr;
+        }
+        // Data rendered on request (a null handle) is not offered: every caller hands over its bytes.
+        Block* block = FindLocked(state, memory);
+        if (format == 0 || block == nullptr || block->ownedByClipboard)
+        {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        auto it = state.formats.find(format);
+        if (it != state.formats.end())
+        {
+            state.blocks.erase(it->second);
+            state.formats.erase(it);
+        }
+        block->ownedByClipboard = true;
+        block->locks = 0;
+        state.formats[format] = memory;
+        if (format != CF_TEXT)
+        {
+            return memory;
+        }
+        text = TextOfBlockLocked(state, memory);
     }
-    // Data rendered on request (a null handle) is not offered: every caller hands over its bytes.
-    Block* block = FindLocked(state, memory);
-    if (format == 0 || block == nullptr || block->ownedByClipboard)
+    // Other programs get the text from here on; if another takes the clipboard at the same
+    // moment, theirs wins, as it would a moment later.
+    if (display::Presenter* shared = SharedClipboard())
     {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        shared->OwnClipboardText(text);
     }
-    auto it = state.formats.find(format);
-    if (it != state.formats.end())
-    {
-        state.blocks.erase(it->second);
-        state.formats.erase(it);
-    }
-    block->ownedByClipboard = true;
-    block->locks = 0;
-    state.formats[format] = memory;
     return memory;
 }
 
 HANDLE GetClipboardData(UINT format)
 {
     auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (!OpenedByCallerLocked(state))
+    display::Presenter* shared = SharedClipboard();
     {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return nullptr;
+        std::lock_guard lock(state.mutex);
+        if (!OpenedByCallerLocked(state))
+        {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return nullptr;
+        }
+        ForgetIfTakenOverLocked(state, shared);
+        if (shared == nullptr || shared->OwnsClipboard() || format != CF_TEXT)
+        {
+            auto it = state.formats.find(format);
+            if (it == state.formats.end())
+            {
+                SetLastError(ERROR_NOT_FOUND);
+                return nullptr;
+            }
+            return it->second;
+        }
     }
-    auto it = state.formats.find(format);
-    if (it == state.formats.end())
+    // Another program's text, asked for without the lock: the answer may take a moment.
+    const std::optional<std::string> text = shared->ReadOtherClipboardText();
+    std::lock_guard lock(state.mutex);
+    if (!text)
     {
         SetLastError(ERROR_NOT_FOUND);
         return nullptr;
     }
-    return it->second;
+    FreeFormatsLocked(state);
+    HGLOBAL memory = NewBlockLocked(state, text->size() + 1);
+    if (memory == nullptr)
+    {
+        return nullptr;
+    }
+    Block* block = FindLocked(state, memory);
+    std::memcpy(block->bytes.data(), text->data(), text->size());
+    block->ownedByClipboard = true;
+    state.formats[CF_TEXT] = memory;
+    return memory;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     auto& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.formats.count(format) != 0 ? TRUE : FALSE;
+    display::Presenter* shared = SharedClipboard();
+    {
+        std::lock_guard lock(state.mutex);
+        ForgetIfTakenOverLocked(state, shared);
+        if (shared == nullptr || shared->OwnsClipboard())
+        {
+            return state.formats.count(format) != 0 ? TRUE : FALSE;
+        }
+    }
+    // Another program's clipboard offers text when it hands some over.
+    return format == CF_TEXT && shared->ReadOtherClipboardText().has_value() ? TRUE : FALSE;
 }
 
 HWND GetOpenClipboardWindow()
@@ -283,7 +379,9 @@ HWND GetOpenClipboardWindow()
 HWND GetClipboardOwner()
 {
     auto& state = State();
+    display::Presenter* shared = SharedClipboard();
     std::lock_guard lock(state.mutex);
+    ForgetIfTakenOverLocked(state, shared);
     if (state.owner != nullptr && !IsWindow(state.owner))
     {
         state.owner = nullptr;

@@ -1,8 +1,11 @@
 #pragma once
 
 // Movable global memory and the clipboard, as the programs hand text to other applications:
-// open, empty, set CF_TEXT (code page 1252 bytes with a terminator), close. The clipboard is
-// kept per process; the memory given to it with SetClipboardData belongs to it from then on.
+// open, empty, set CF_TEXT (code page 1252 bytes with a terminator), close. The memory given to
+// it with SetClipboardData belongs to it from then on. On a display with a clipboard shared
+// between programs (X11) CF_TEXT is the desktop's: the text set is offered to other programs
+// until one of them takes the clipboard, and GetClipboardData(CF_TEXT) then reads theirs.
+// Offscreen the clipboard is the process's own.
 
 #include <cstddef>
 

@@ -555,6 +555,17 @@ display::DisplayWindowSpec DisplaySpecOf(HWND hwnd, const char* title, const REC
 
 } // namespace
 
+void DeliverDisplayKey(unsigned int virtualKey, bool down)
+{
+    // Keys go where the thread's keyboard input goes, whichever window they were typed on.
+    WindowInput(nullptr).OnKey(virtualKey, down);
+}
+
+void DeliverDisplayChar(unsigned char character)
+{
+    WindowInput(nullptr).OnChar(character);
+}
+
 void SetPresenter(std::unique_ptr<display::Presenter> presenter)
 {
     // The old presenter's watcher stops before the presenter it watches goes away.

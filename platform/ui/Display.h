@@ -36,6 +36,11 @@ int DisplayScreenWidth();
 int DisplayScreenHeight();
 RECT DisplayWorkArea();
 
+// Keys from the display that belong to no window of the layer (typed on a notification-area
+// icon): they go where the thread's keyboard input goes, as keys typed on a window do.
+void DeliverDisplayKey(unsigned int virtualKey, bool down);
+void DeliverDisplayChar(unsigned char character);
+
 // Hooks of the windowing layer.
 void PresentWindow(HWND hwnd);
 void NotifyWindowPlacement(HWND hwnd);

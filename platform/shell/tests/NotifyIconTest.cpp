@@ -1,8 +1,15 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/base/LastError.h"
+#include "platform/display/Presenter.h"
 #include "platform/shell/NotifyIcon.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/Icon.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Message.h"
@@ -157,6 +164,134 @@ TEST_F(NotifyIconTest, IconWithoutCallbackOrOwnerDeliversNothing)
     // The icon of a window that no longer exists goes away when it is reached.
     EXPECT_FALSE(ClickNotifyIcon(goneHandle, ICON_ID, WM_LBUTTONDOWN));
     EXPECT_EQ(GetNotifyIcons().size(), 1u);
+}
+
+// What a desktop with a notification area was asked to show.
+struct DesktopArea
+{
+    int icons = 0;
+    std::string tip;
+    int pictureWidth = 0;
+    int pictures = 0;
+    display::TrayIconSink* sink = nullptr;
+};
+
+class AreaIcon final : public display::TrayIcon
+{
+public:
+    explicit AreaIcon(DesktopArea& area) : m_area(area) { ++m_area.icons; }
+    ~AreaIcon() override { --m_area.icons; }
+    void SetPicture(const display::IconPicture& picture) override
+    {
+        m_area.pictureWidth = picture.color.Width();
+        ++m_area.pictures;
+    }
+    void SetTip(const std::string& tip) override { m_area.tip = tip; }
+
+private:
+    DesktopArea& m_area;
+};
+
+class AreaPresenter final : public display::Presenter
+{
+public:
+    explicit AreaPresenter(DesktopArea& area) : m_area(area) {}
+    const char* Name() const override { return "area"; }
+    std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const std::string&, int, int, int, int,
+                                                                display::InputSink*) override
+    {
+        return nullptr;
+    }
+    int PumpEvents() override { return 0; }
+    std::unique_ptr<display::TrayIcon> CreateTrayIcon(const display::IconPicture& picture, const std::string& tip,
+                                                      display::TrayIconSink* sink) override
+    {
+        auto icon = std::make_unique<AreaIcon>(m_area);
+        icon->SetPicture(picture);
+        icon->SetTip(tip);
+        m_area.sink = sink;
+        return icon;
+    }
+
+private:
+    DesktopArea& m_area;
+};
+
+class DesktopNotifyIconTest : public NotifyIconTest
+{
+protected:
+    void SetUp() override
+    {
+        NotifyIconTest::SetUp();
+        SetPresenter(std::make_unique<AreaPresenter>(m_area));
+    }
+    void TearDown() override
+    {
+        NotifyIconTest::TearDown();
+        SetPresenter(nullptr);
+    }
+
+    // The callbacks the owner got, as mouse messages.
+    std::vector<LPARAM> Callbacks()
+    {
+        std::vector<LPARAM> found;
+        for (const MSG& msg : m_owner.Messages())
+        {
+            if (msg.message == CALLBACK_MESSAGE && msg.wParam == ICON_ID)
+            {
+                found.push_back(msg.lParam);
+            }
+        }
+        return found;
+    }
+
+    DesktopArea m_area;
+};
+
+TEST_F(DesktopNotifyIconTest, TheDesktopShowsTheIconAsAddedModifiedAndDeleted)
+{
+    HICON icon = LoadIcon(nullptr, IDI_APPLICATION);
+    SIZE size{};
+    ASSERT_TRUE(GetIconSize(icon, &size));
+    NOTIFYICONDATAA add = Record(m_owner.Handle(), NIF_MESSAGE | NIF_ICON | NIF_TIP, icon, "Panel");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &add));
+    EXPECT_EQ(m_area.icons, 1);
+    EXPECT_EQ(m_area.tip, "Panel");
+    EXPECT_EQ(m_area.pictureWidth, size.cx);
+
+    NOTIFYICONDATAA tip = Record(m_owner.Handle(), NIF_TIP, nullptr, "Other tip");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &tip));
+    EXPECT_EQ(m_area.tip, "Other tip");
+    EXPECT_EQ(m_area.pictures, 1) << "a tip alone leaves the picture";
+    NOTIFYICONDATAA noIcon = Record(m_owner.Handle(), NIF_ICON, nullptr, nullptr);
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &noIcon));
+    EXPECT_EQ(m_area.pictures, 2);
+    EXPECT_EQ(m_area.pictureWidth, 0) << "no icon: an empty picture";
+
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &add));
+    EXPECT_EQ(m_area.icons, 0);
+}
+
+TEST_F(DesktopNotifyIconTest, ClicksOnTheDesktopsIconComeBackAsCallbacksWithThePointer)
+{
+    NOTIFYICONDATAA add = Record(m_owner.Handle(), NIF_MESSAGE | NIF_TIP, nullptr, "Panel");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &add));
+    ASSERT_NE(m_area.sink, nullptr);
+
+    // A right click: the owner's menu opens where the pointer is.
+    m_area.sink->OnTrayButton(display::MouseButton::Right, true, 700, 5);
+    POINT cursor{};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 700);
+    EXPECT_EQ(cursor.y, 5);
+    m_area.sink->OnTrayButton(display::MouseButton::Right, false, 700, 5);
+    // Two quick left presses on the same spot: the second is a double click.
+    m_area.sink->OnTrayButton(display::MouseButton::Left, true, 700, 5);
+    m_area.sink->OnTrayButton(display::MouseButton::Left, false, 700, 5);
+    m_area.sink->OnTrayButton(display::MouseButton::Left, true, 701, 5);
+    ASSERT_TRUE(testing::RunUntil([&] { return Callbacks().size() == 5; }));
+    const std::vector<LPARAM> expected{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
+    EXPECT_EQ(Callbacks(), expected);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/display/Presenter.h"
+#include "platform/display/X11ErrorTrap.h"
 #include "platform/testing/XDesktop.h"
 #include "platform/testing/Xvfb.h"
 #include "platform/ui/Display.h"
@@ -36,6 +37,8 @@ using testing::XvfbServer;
 // The top-level X windows of the given size.
 int CountWindowsOfSize(Display* display, int width, int height, ::Window* found)
 {
+    // A window listed by the query may be gone by the time it is looked at.
+    display::X11ErrorTrap trap(display);
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;

@@ -1,0 +1,264 @@
+#include "platform/display/X11Clipboard.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "platform/display/X11ErrorTrap.h"
+#include "platform/ui/gdi/CodePage.h"
+
+namespace win::display
+{
+
+namespace
+{
+
+// How long the owner has to answer. Owners answer at once; one that does not is stuck, and the
+// program asking must not hang on it.
+constexpr std::chrono::milliseconds ANSWER_LIMIT{2000};
+// More than any text a person copies; larger offers are refused rather than read whole.
+constexpr unsigned long MAX_TEXT_BYTES = 16ul << 20;
+
+// STRING is Latin-1: 1252 bytes whose character Latin-1 lacks (the euro sign, curly quotes in
+// 0x80-0x9F) become '?'.
+std::string Cp1252ToLatin1(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        const char32_t code = gdi::Cp1252ToCodePoint(static_cast<unsigned char>(c));
+        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+    }
+    return out;
+}
+
+std::string Latin1ToCp1252(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        out.push_back(static_cast<char>(gdi::CodePointToCp1252(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+} // namespace
+
+X11Clipboard::X11Clipboard(Display* display, std::function<void()> pump)
+    : m_display(display), m_pump(std::move(pump))
+{
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    // Never mapped: it only owns the selection and receives the owners' answers.
+    m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), -10, -10, 1, 1, 0, 0, InputOnly,
+                             CopyFromParent, CWEventMask, &attributes);
+    m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+    m_targets = XInternAtom(m_display, "TARGETS", False);
+    m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    m_property = XInternAtom(m_display, "PLATFORM_CLIPBOARD", False);
+}
+
+X11Clipboard::~X11Clipboard()
+{
+    XDestroyWindow(m_display, m_window);
+}
+
+bool X11Clipboard::HandleEvent(const XEvent& event)
+{
+    switch (event.type)
+    {
+    case SelectionRequest:
+        if (event.xselectionrequest.owner != m_window)
+        {
+            return false;
+        }
+        Serve(event.xselectionrequest);
+        return true;
+    case SelectionClear:
+        if (event.xselectionclear.window != m_window)
+        {
+            return false;
+        }
+        if (event.xselectionclear.selection == m_clipboard)
+        {
+            m_owned = false;
+            m_text.clear();
+        }
+        return true;
+    case SelectionNotify:
+        if (event.xselection.requestor != m_window)
+        {
+            return false;
+        }
+        if (m_waiting)
+        {
+            m_answered = true;
+            m_answerProperty = event.xselection.property;
+        }
+        return true;
+    default:
+        return event.xany.window == m_window;
+    }
+}
+
+bool X11Clipboard::Own(const std::string& textCp1252)
+{
+    m_text = textCp1252;
+    XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
+    m_owned = XGetSelectionOwner(m_display, m_clipboard) == m_window;
+    if (!m_owned)
+    {
+        m_text.clear();
+    }
+    return m_owned;
+}
+
+bool X11Clipboard::Owns() const
+{
+    return m_owned && XGetSelectionOwner(m_display, m_clipboard) == m_window;
+}
+
+void X11Clipboard::Release()
+{
+    if (m_owned && XGetSelectionOwner(m_display, m_clipboard) == m_window)
+    {
+        XSetSelectionOwner(m_display, m_clipboard, None, CurrentTime);
+        XFlush(m_display);
+    }
+    m_owned = false;
+    m_text.clear();
+}
+
+void X11Clipboard::Serve(const XSelectionRequestEvent& request)
+{
+    // Clients of the old conventions name no property: the target's name is the property then.
+    const Atom property = request.property != None ? request.property : request.target;
+    std::string bytes;
+    bool served = false;
+    // The requestor may be gone by now; its errors must not end this program.
+    X11ErrorTrap trap(m_display);
+    if (m_owned && request.selection == m_clipboard)
+    {
+        long maxBytes = XExtendedMaxRequestSize(m_display);
+        if (maxBytes == 0)
+        {
+            maxBytes = XMaxRequestSize(m_display);
+        }
+        // Room for the request's own header; larger text would need the incremental protocol.
+        maxBytes = maxBytes * 4 - 64;
+        if (request.target == m_targets)
+        {
+            const Atom targets[] = {m_targets, m_utf8, XA_STRING};
+            XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(targets), 3);
+            served = true;
+        }
+        else if (request.target == m_utf8 || request.target == XA_STRING)
+        {
+            bytes = request.target == m_utf8 ? gdi::Cp1252ToUtf8(m_text) : Cp1252ToLatin1(m_text);
+            if (static_cast<long>(bytes.size()) <= maxBytes)
+            {
+                XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                served = true;
+            }
+        }
+    }
+    XEvent answer{};
+    answer.xselection.type = SelectionNotify;
+    answer.xselection.display = m_display;
+    answer.xselection.requestor = request.requestor;
+    answer.xselection.selection = request.selection;
+    answer.xselection.target = request.target;
+    answer.xselection.property = served ? property : None;
+    answer.xselection.time = request.time;
+    XSendEvent(m_display, request.requestor, False, NoEventMask, &answer);
+    XFlush(m_display);
+}
+
+std::optional<std::string> X11Clipboard::Fetch(Atom target)
+{
+    XDeleteProperty(m_display, m_window, m_property);
+    XConvertSelection(m_display, m_clipboard, target, m_property, m_window, CurrentTime);
+    XFlush(m_display);
+    m_waiting = true;
+    m_answered = false;
+    m_answerProperty = None;
+    const auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+    for (;;)
+    {
+        // The display's other events go on being handled: windows repaint, input is queued.
+        m_pump();
+        if (m_answered)
+        {
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            break;
+        }
+        pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
+        poll(&entry, 1, static_cast<int>(left.count()));
+    }
+    m_waiting = false;
+    if (!m_answered || m_answerProperty == None)
+    {
+        return std::nullopt;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, m_window, m_property, 0, static_cast<long>(MAX_TEXT_BYTES / 4), True,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes;
+    // An incremental transfer (the owner's text is larger than one request) is refused: deleting
+    // the property unanswered ends it on the owner's side.
+    if (type == target && format == 8 && after == 0 && data != nullptr)
+    {
+        bytes.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr)
+    {
+        XFree(data);
+    }
+    return bytes;
+}
+
+std::optional<std::string> X11Clipboard::ReadOther()
+{
+    if (m_waiting)
+    {
+        return std::nullopt; // asked again from inside the wait
+    }
+    const ::Window owner = XGetSelectionOwner(m_display, m_clipboard);
+    if (owner == None)
+    {
+        return std::nullopt;
+    }
+    if (owner == m_window)
+    {
+        return m_text;
+    }
+    if (std::optional<std::string> utf8 = Fetch(m_utf8))
+    {
+        return gdi::Utf8ToCp1252(*utf8);
+    }
+    if (std::optional<std::string> latin1 = Fetch(XA_STRING))
+    {
+        return Latin1ToCp1252(*latin1);
+    }
+    return std::nullopt;
+}
+
+} // namespace win::display

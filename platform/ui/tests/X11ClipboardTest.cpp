@@ -1,0 +1,262 @@
+// The clipboard on a private Xvfb server against xclip, a program of the desktop: text set here
+// is what xclip pastes, in UTF-8 and Latin-1; text xclip copies is what GetClipboardData reads,
+// in code page 1252, and its copy ends this program's ownership. Skipped without Xvfb or xclip.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display/Presenter.h"
+#include "platform/testing/Xvfb.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/tests/UiTestWindow.h"
+
+namespace win
+{
+namespace
+{
+
+using testing::XvfbServer;
+
+constexpr auto LIMIT = std::chrono::seconds(10);
+
+bool HaveXclip()
+{
+    return std::system("command -v xclip >/dev/null 2>&1") == 0;
+}
+
+// A program of the desktop, run while this thread keeps serving its display (xclip asks this
+// program for the clipboard and waits for the answer).
+class DesktopProgram
+{
+public:
+    DesktopProgram(const std::string& display, std::vector<std::string> argv, const std::string& input)
+    {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+        {
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            setenv("DISPLAY", display.c_str(), 1);
+            std::vector<char*> args;
+            for (std::string& a : argv)
+            {
+                args.push_back(a.data());
+            }
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        if (!input.empty())
+        {
+            (void)!write(in[1], input.data(), input.size());
+        }
+        close(in[1]);
+        m_out = out[0];
+        fcntl(m_out, F_SETFL, O_NONBLOCK);
+    }
+    ~DesktopProgram()
+    {
+        if (m_pid > 0 && !m_status)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+        {
+            close(m_out);
+        }
+    }
+
+    // Serves the display until the program ends; its exit status, or nullopt after the limit.
+    std::optional<int> Finish()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + LIMIT;
+        while (!m_status && std::chrono::steady_clock::now() < deadline)
+        {
+            PumpDisplayEvents();
+            Drain();
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+            {
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                break;
+            }
+            pollfd fds[2] = {{m_xfd, POLLIN, 0}, {m_out, POLLIN, 0}};
+            poll(fds, 2, 20);
+        }
+        Drain();
+        return m_status;
+    }
+
+    void SetDisplayFd(int fd) { m_xfd = fd; }
+    const std::string& Output() const { return m_output; }
+
+private:
+    void Drain()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(m_out, buffer, sizeof buffer)) > 0)
+        {
+            m_output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_xfd = -1;
+    std::optional<int> m_status;
+    std::string m_output;
+};
+
+struct X11ClipboardTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        testing::ResetClipboard();
+        if (server.Name().empty() || !HaveXclip())
+        {
+            GTEST_SKIP() << "no Xvfb or no xclip";
+        }
+        auto presenter = display::CreateX11Presenter(server.Name().c_str());
+        ASSERT_NE(presenter, nullptr);
+        displayFd = presenter->EventFd();
+        SetPresenter(std::move(presenter));
+        observer = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(observer, nullptr);
+        frame = std::make_unique<TestWindow>(WS_OVERLAPPEDWINDOW, 0, nullptr, 0, 0, 200, 100);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        testing::ResetClipboard();
+        SetPresenter(nullptr);
+        if (observer != nullptr)
+        {
+            XCloseDisplay(observer);
+        }
+    }
+
+    std::optional<int> Run(const std::vector<std::string>& argv, std::string* output, const std::string& input = "")
+    {
+        DesktopProgram program(server.Name(), argv, input);
+        program.SetDisplayFd(displayFd);
+        std::optional<int> status = program.Finish();
+        if (output != nullptr)
+        {
+            *output = program.Output();
+        }
+        return status;
+    }
+
+    bool PutText(const std::string& text)
+    {
+        if (!OpenClipboard(frame->hwnd))
+        {
+            return false;
+        }
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        const bool set = SetClipboardData(CF_TEXT, memory) != nullptr;
+        CloseClipboard();
+        return set;
+    }
+
+    // The clipboard's text as the programs read it; nullopt when it has none.
+    std::optional<std::string> GetText()
+    {
+        if (!OpenClipboard(frame->hwnd))
+        {
+            return std::nullopt;
+        }
+        std::optional<std::string> text;
+        if (HANDLE memory = GetClipboardData(CF_TEXT))
+        {
+            text = static_cast<const char*>(GlobalLock(memory));
+            GlobalUnlock(memory);
+        }
+        CloseClipboard();
+        return text;
+    }
+
+    ::Window ClipboardOwner() { return XGetSelectionOwner(observer, XInternAtom(observer, "CLIPBOARD", False)); }
+
+    XvfbServer server;
+    Display* observer = nullptr;
+    int displayFd = -1;
+    std::unique_ptr<TestWindow> frame;
+};
+
+TEST_F(X11ClipboardTest, TextSetHereIsPastedByOtherProgramsInUtf8AndLatin1)
+{
+    // 0xBA is the degree sign the About box writes; 0x80, the euro sign, is not in Latin-1.
+    ASSERT_TRUE(PutText("Temperature: 41\xBA" "C\nPrice: 5 \x80"));
+    EXPECT_NE(ClipboardOwner(), static_cast<::Window>(None));
+
+    std::string pasted;
+    EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o"}, &pasted), 0);
+    EXPECT_EQ(pasted, "Temperature: 41\xC2\xBA" "C\nPrice: 5 \xE2\x82\xAC");
+    EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o", "-t", "STRING"}, &pasted), 0);
+    EXPECT_EQ(pasted, "Temperature: 41\xBA" "C\nPrice: 5 ?");
+    EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}, &pasted), 0);
+    EXPECT_EQ(pasted, "TARGETS\nUTF8_STRING\nSTRING\n");
+    // A target not offered is refused, and the program goes on serving.
+    EXPECT_NE(Run({"xclip", "-selection", "clipboard", "-o", "-t", "image/png"}, &pasted), 0);
+    EXPECT_EQ(GetText(), "Temperature: 41\xBA" "C\nPrice: 5 \x80");
+}
+
+TEST_F(X11ClipboardTest, TextAnotherProgramCopiedIsReadAndEndsThisProgramsOffer)
+{
+    ASSERT_TRUE(PutText("ours"));
+    EXPECT_NE(GetClipboardOwner(), nullptr);
+    const ::Window ours = ClipboardOwner();
+
+    // xclip takes the clipboard, serves one request in the foreground and ends.
+    DesktopProgram xclip(server.Name(), {"xclip", "-selection", "clipboard", "-i", "-quiet", "-loops", "1"},
+                         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "uro \xE2\x98\x83");
+    xclip.SetDisplayFd(displayFd);
+    const auto deadline = std::chrono::steady_clock::now() + LIMIT;
+    while ((ClipboardOwner() == ours || ClipboardOwner() == None) && std::chrono::steady_clock::now() < deadline)
+    {
+        PumpDisplayEvents();
+        poll(nullptr, 0, 10);
+    }
+    ASSERT_NE(ClipboardOwner(), ours);
+
+    // Characters code page 1252 has are kept, the snowman it lacks becomes '?'.
+    EXPECT_EQ(GetText(), "Gr\xFC\xDF" "e \x80uro ?");
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    EXPECT_EQ(xclip.Finish(), 0);
+
+    // Nobody owns the clipboard once xclip has gone: there is no text.
+    EXPECT_EQ(GetText(), std::nullopt);
+    EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT), FALSE);
+}
+
+} // namespace
+} // namespace win
