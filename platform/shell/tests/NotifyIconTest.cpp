@@ -197,7 +197,7 @@ class AreaPresenter final : public display::Presenter
 public:
     explicit AreaPresenter(DesktopArea& area) : m_area(area) {}
     const char* Name() const override { return "area"; }
-    std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const std::string&, int, int, int, int,
+    std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const display::DisplayWindowSpec&,
                                                                 display::InputSink*) override
     {
         return nullptr;
