@@ -16,6 +16,7 @@
 #include "platform/display/Presenter.h"
 #include "platform/display/X11Clipboard.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/X11Pixels.h"
 #include "platform/display/X11Tray.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/ui/gdi/CodePage.h"
@@ -405,31 +406,7 @@ private:
         m_geometry = geometry;
     }
 
-    static unsigned long Scale(unsigned value, unsigned long mask)
-    {
-        if (mask == 0)
-        {
-            return 0;
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0)
-        {
-            ++shift;
-        }
-        const unsigned long max = mask >> shift;
-        return ((value * max + 127) / 255) << shift;
-    }
-
-    unsigned long ToVisual(gdi::Pixel p) const
-    {
-        if (m_visual->c_class != TrueColor && m_visual->c_class != DirectColor)
-        {
-            const unsigned luminance = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
-            return luminance >= 128 ? WhitePixel(m_display, m_screen) : BlackPixel(m_display, m_screen);
-        }
-        return Scale((p >> 16) & 0xFF, m_visual->red_mask) | Scale((p >> 8) & 0xFF, m_visual->green_mask) |
-               Scale(p & 0xFF, m_visual->blue_mask);
-    }
+    unsigned long ToVisual(gdi::Pixel p) const { return VisualPixel(m_display, m_screen, m_visual, p); }
 
     Display* m_display;
     std::string m_programName;

@@ -10,6 +10,7 @@
 
 #include "platform/display/IconScaling.h"
 #include "platform/display/X11ErrorTrap.h"
+#include "platform/display/X11Pixels.h"
 #include "platform/ui/gdi/CodePage.h"
 #include "platform/ui/gdi/Gdi.h"
 
@@ -53,21 +54,6 @@ gdi::Surface DrawTip(const std::string& tipCp1252)
     return *surface;
 }
 
-unsigned long Channel(unsigned value, unsigned long mask)
-{
-    if (mask == 0)
-    {
-        return 0;
-    }
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-    {
-        ++shift;
-    }
-    const unsigned long max = mask >> shift;
-    return ((value * max + 127) / 255) << shift;
-}
-
 // An image of the surface in the screen's visual; the caller destroys it.
 XImage* ImageOf(Display* display, const gdi::Surface& surface)
 {
@@ -85,10 +71,7 @@ XImage* ImageOf(Display* display, const gdi::Surface& surface)
     {
         for (int x = 0; x < surface.Width(); ++x)
         {
-            const gdi::Pixel p = surface.At(x, y);
-            XPutPixel(image, x, y,
-                      Channel((p >> 16) & 0xFF, visual->red_mask) | Channel((p >> 8) & 0xFF, visual->green_mask) |
-                          Channel(p & 0xFF, visual->blue_mask));
+            XPutPixel(image, x, y, VisualPixel(display, screen, visual, surface.At(x, y)));
         }
     }
     return image;
