@@ -114,6 +114,10 @@ public:
     virtual void Minimize() {}
     // Brought above the other windows of the display.
     virtual void Raise() {}
+    // A pop-up that holds the mouse capture takes the pointer of the whole display while it
+    // does, so a click anywhere, also outside the program's windows, reaches it (and closes an
+    // open menu).
+    virtual void GrabPointer(bool /*grab*/) {}
     // Copies the surface (or only dirty, surface coordinates) to the display.
     virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
 };

@@ -43,6 +43,7 @@ public:
     void Show(bool visible) override;
     void Minimize() override;
     void Raise() override;
+    void GrabPointer(bool grab) override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
 
     InputSink* Sink() const { return m_sink; }
@@ -312,6 +313,22 @@ public:
         XFlush(m_display);
     }
 
+    void GrabPointer(::Window window, bool grab)
+    {
+        if (grab)
+        {
+            // owner_events: over the program's own windows the pointer reports as usual; anywhere
+            // else it reports to the pop-up, in screen coordinates like all pointer input.
+            XGrabPointer(m_display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        }
+        else
+        {
+            XUngrabPointer(m_display, CurrentTime);
+        }
+        XFlush(m_display);
+    }
+
     void Minimize(X11Window& self, ::Window window)
     {
         if (self.m_minimized)
@@ -436,6 +453,7 @@ void X11Window::SetPlacement(int x, int y, int width, int height)
 void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible); }
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
 void X11Window::Raise() { m_presenter.Raise(m_window); }
+void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty) { m_presenter.Present(m_window, surface, dirty); }
 
 } // namespace

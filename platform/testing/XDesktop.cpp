@@ -76,12 +76,19 @@ template <typename Condition> bool Poll(std::chrono::milliseconds limit, Conditi
 
 } // namespace
 
-XDesktop::XDesktop(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str())) {}
+XDesktop::XDesktop(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str()))
+{
+    if (m_display != nullptr)
+    {
+        m_trap = std::make_unique<display::X11ErrorTrap>(m_display);
+    }
+}
 
 XDesktop::~XDesktop()
 {
     if (m_display != nullptr)
     {
+        m_trap.reset();
         XCloseDisplay(m_display);
     }
 }

@@ -8,8 +8,11 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/display/X11ErrorTrap.h"
 
 namespace win::testing
 {
@@ -53,6 +56,9 @@ public:
 
 private:
     ::Display* m_display = nullptr;
+    // Windows come and go while the tree is read: a request about one that has gone fails
+    // quietly instead of ending the test.
+    std::unique_ptr<display::X11ErrorTrap> m_trap;
 };
 
 } // namespace win::testing

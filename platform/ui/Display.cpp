@@ -84,6 +84,7 @@ struct PresentedWindow
     bool shown = false;
     bool minimized = false;
     bool onTop = false;
+    bool popup = false;
 };
 
 struct DisplayState
@@ -94,6 +95,8 @@ struct DisplayState
     std::map<DWORD, PresentedWindow> windows;
     std::map<DWORD, Shown> shown;
     int nextSequence = 0;
+    // The pop-up whose display window holds the pointer grab, 0 for none.
+    DWORD grabbed = 0;
 };
 
 DisplayState& State()
@@ -700,6 +703,45 @@ void PresentWindow(HWND hwnd)
     it->second.window->Present(*surface);
 }
 
+namespace
+{
+
+// Only a shown pop-up holding the presenter thread's capture grabs the pointer: an ordinary
+// window's capture keeps the pointer of the rest of the desktop to itself as on Windows, where
+// only a held button carries the mouse outside the window.
+void UpdatePointerGrabLocked(DisplayState& state)
+{
+    if (!state.presenter || GetCurrentThreadId() != state.presenterThread)
+    {
+        return;
+    }
+    DWORD wanted = 0;
+    if (HWND capture = GetCapture(); capture != nullptr)
+    {
+        HWND top = GetAncestor(capture, GA_ROOT);
+        auto it = state.windows.find(WindowValue(top));
+        if (it != state.windows.end() && it->second.shown && it->second.popup)
+        {
+            wanted = WindowValue(top);
+        }
+    }
+    if (wanted == state.grabbed)
+    {
+        return;
+    }
+    if (auto it = state.windows.find(state.grabbed); it != state.windows.end())
+    {
+        it->second.window->GrabPointer(false);
+    }
+    state.grabbed = wanted;
+    if (wanted != 0)
+    {
+        state.windows.at(wanted).window->GrabPointer(true);
+    }
+}
+
+} // namespace
+
 void NotifyWindowPlacement(HWND hwnd)
 {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
@@ -758,6 +800,7 @@ void NotifyWindowPlacement(HWND hwnd)
             return;
         }
         presented.input->placed = rect;
+        presented.popup = spec.popup;
         presented.title = title;
         it = state.windows.emplace(WindowValue(hwnd), std::move(presented)).first;
     }
@@ -793,6 +836,15 @@ void NotifyWindowPlacement(HWND hwnd)
         presented.window->Raise();
     }
     presented.onTop = onTop;
+    // A pop-up takes its capture before it is shown, and the grab needs it on the screen.
+    UpdatePointerGrabLocked(state);
+}
+
+void NoteCaptureChanged()
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    UpdatePointerGrabLocked(state);
 }
 
 void NoteTopLevelWindowClosing(HWND hwnd)
@@ -801,6 +853,10 @@ void NoteTopLevelWindowClosing(HWND hwnd)
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.windows.erase(WindowValue(hwnd));
+    if (state.grabbed == WindowValue(hwnd))
+    {
+        state.grabbed = 0; // the display lets go of a grab when its window goes
+    }
     auto it = state.shown.find(WindowValue(hwnd));
     if (it != state.shown.end() && surface)
     {

@@ -45,6 +45,8 @@ void DeliverDisplayChar(unsigned char character);
 void PresentWindow(HWND hwnd);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);
+// The thread's mouse capture changed (or a window that may hold it was shown).
+void NoteCaptureChanged();
 
 // Writes a PNG of every top-level window shown during the run (the last picture of those
 // already closed, the current one of the others) into folder; returns the number written.

@@ -3,6 +3,7 @@
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/WindowObject.h"
 
@@ -176,6 +177,7 @@ HWND SetCapture(HWND hwnd)
     }
     HWND previous = t_capture;
     t_capture = hwnd;
+    NoteCaptureChanged();
     if (previous != nullptr && previous != hwnd && IsWindow(previous))
     {
         SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -187,6 +189,7 @@ BOOL ReleaseCapture()
 {
     HWND previous = t_capture;
     t_capture = nullptr;
+    NoteCaptureChanged();
     if (previous != nullptr && IsWindow(previous))
     {
         SendMessage(previous, WM_CAPTURECHANGED, 0, 0);

@@ -1,6 +1,7 @@
 // Ondine at an X11 desktop (a private Xvfb), driven through the X server as a person drives it:
-// a click on "&Mixer" opens its menu as a window of its own whose item texts are drawn, and a
-// click on "&About Ondine Remote..." runs the command: the About box appears.
+// a click on "&Mixer" opens its menu as a window of its own whose item texts are drawn, a click
+// on the bare desktop closes it, and a click on "&About Ondine Remote..." runs the command: the
+// About box appears.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/X11ErrorTrap.h"
 #include "platform/testing/Xvfb.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -218,6 +220,9 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
     std::filesystem::create_directories(folder / "run");
     std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
     {
+        // Windows come and go while the tree is read: a request about one that has gone fails
+        // quietly instead of ending the test.
+        win::display::X11ErrorTrap trap(observer);
         RunningProgram ondine(folder.string(), "Ondine", {ONDINE_PROGRAM},
                               {{"DISPLAY", server.Name()},
                                {"PLATFORM_DISPLAY", "x11"},
@@ -262,6 +267,20 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
             << (popup ? "the menu's window shows other pixels" : "no menu window appeared");
         ASSERT_TRUE(popup && aboutAt && exitAt);
         EXPECT_LT(aboutAt->y, exitAt->y);
+
+        // A click on the bare desktop, outside every window of the program, closes the menu and
+        // chooses nothing; the next click on "&Mixer" opens it again.
+        ClickAt(observer, 1000, 740);
+        EXPECT_TRUE(WaitUntil([&] { return !Find(observer, [&](const TopWindow& w) { return w.id == popup->id; }); }))
+            << "the menu stayed open after a click outside the program";
+        ClickAt(observer, frame->x + win::GetSystemMetrics(win::SM_CXFRAME) + 12, barY);
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                popup = Find(observer, [&](const TopWindow& w) { return w.id != frame->id && w.y > barY; });
+                return popup && Locate(Grab(observer, *popup), about).has_value();
+            }))
+            << "the menu did not open again";
 
         // A click on the About item runs its command once the menu has closed.
         ClickAt(observer, popup->x + aboutAt->x + about.width / 2, popup->y + aboutAt->y + about.height / 2);
