@@ -499,7 +499,7 @@ public:
                                   : ConverterLink::None;
         }
         m_converters[name] = {line.number, link};
-        m_inFileOrder.push_back({name, line.number, link, config.HasVxfw() ? config.Channels() : 0});
+        m_inFileOrder.push_back({name, line.number, link});
         m_builder.Converter(name, config, link);
     }
 
@@ -760,7 +760,7 @@ public:
     }
 
     // What only the whole file tells: the pairs of MIDI converters no midi-port line names, which
-    // come after every described port, and the channels on the FireWire driver's lists.
+    // come after every described port.
     void Finish()
     {
         for (const ConverterInFile& converter : m_inFileOrder)
@@ -779,37 +779,6 @@ public:
                 }
             }
         }
-        if (m_fireWireLine == 0)
-        {
-            return;
-        }
-        // The driver lists the VX-FW cards in converter order, then cards of converters not
-        // simulated (Ondine 16s) up to devices=.
-        const std::size_t wanted = m_fireWireDevices ? static_cast<std::size_t>(*m_fireWireDevices) : KIV_MAX_DEVICES;
-        std::size_t devices = 0;
-        std::size_t channels = 0;
-        auto add = [&](int deviceChannels, int line)
-        {
-            ++devices;
-            channels += static_cast<std::size_t>(deviceChannels);
-            if (channels > KIV_MAX_CHANNELS)
-            {
-                throw LineError{"too many FireWire channels: the driver lists at most " +
-                                    std::to_string(KIV_MAX_CHANNELS) + " inputs and as many outputs",
-                                line};
-            }
-        };
-        for (const ConverterInFile& converter : m_inFileOrder)
-        {
-            if (converter.vxfwChannels > 0 && devices < wanted)
-            {
-                add(converter.vxfwChannels, converter.line);
-            }
-        }
-        while (m_fireWireDevices && devices < wanted)
-        {
-            add(ConverterConfig::Ondine16().Channels(), m_fireWireLine);
-        }
     }
 
 private:
@@ -818,8 +787,6 @@ private:
         std::string name;
         int line = 0;
         ConverterLink link = ConverterLink::Midi;
-        // Channels of its VX-FW card, 0 without one.
-        int vxfwChannels = 0;
     };
 
     void AddMidiPorts(std::size_t inputs, std::size_t outputs)

@@ -372,10 +372,6 @@ TEST_F(WorldFileTest, ABadLineRefusesTheFileAndIsNamed)
          "world.txt:1: too many MIDI input ports: a world lists at most 256 (with the own pair of converter \"A\")"},
         {Lines("pci-card", 200) + Lines("mixer-device", 57),
          "world.txt:257: too many mixer devices (PCI cards and mixer-device lines): a world lists at most 256"},
-        {"firewire\n" + Lines("converter name=C# vslot=vxfw link=none", 17),
-         "world.txt:18: too many FireWire channels: the driver lists at most 256 inputs and as many outputs"},
-        {"firewire devices=17\n",
-         "world.txt:1: too many FireWire channels: the driver lists at most 256 inputs and as many outputs"},
     };
     for (const BadLine& c : cases)
     {
@@ -388,12 +384,13 @@ TEST_F(WorldFileTest, ABadLineRefusesTheFileAndIsNamed)
 
 TEST_F(WorldFileTest, AWorldAsLargeAsTheDriversListIsAccepted)
 {
-    // 16 Ondine 16 cards fill the driver's 256 channels; 8 channels more would not fit.
-    std::unique_ptr<World> world = Load("firewire\n" + Lines("converter name=C# vslot=vxfw link=none", 16) +
+    // 64 FireWire devices of 16 channels each way: the driver lists the first 256 of them.
+    std::unique_ptr<World> world = Load("firewire devices=64\n" +
+                                        Lines("converter name=C# vslot=vxfw link=none", 64) +
                                         Lines("midi-port in=I# out=O#", 256));
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(win::midiInGetNumDevs(), 256u);
-    EXPECT_EQ(DriverInterfacePaths().size(), 16u);
+    EXPECT_EQ(DriverInterfacePaths().size(), 64u);
 }
 
 TEST_F(WorldFileTest, AFolderADeviceAndAHugeFileAreRefusedBeforeTheyAreRead)
