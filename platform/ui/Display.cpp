@@ -677,7 +677,7 @@ RECT DisplayWorkArea()
     return Screen().geometry.workArea;
 }
 
-void PresentWindow(HWND hwnd)
+void PresentWindow(HWND hwnd, const RECT* dirty)
 {
     HWND top = GetAncestor(hwnd, GA_ROOT);
     if (top == nullptr)
@@ -697,7 +697,7 @@ void PresentWindow(HWND hwnd)
     {
         return;
     }
-    it->second.window->Present(*surface);
+    it->second.window->Present(*surface, dirty);
 }
 
 void NotifyWindowPlacement(HWND hwnd)
