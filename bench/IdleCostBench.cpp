@@ -11,19 +11,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,8 +27,7 @@
 
 #include "converter_link/SysExProtocol.h"
 #include "sim/converter/ConverterConfig.h"
-
-extern char** environ;
+#include "tools/e2e/RunningProgram.h"
 
 namespace
 {
@@ -67,51 +62,6 @@ double CpuSeconds(pid_t pid)
     }
     closedir(dir);
     return total;
-}
-
-pid_t Spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-    {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
-    {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        {
-            text.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid > 0)
-    {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
 }
 
 // The share of the wire the status requests of the converter's log kept busy over its last
@@ -217,21 +167,25 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
     const std::string stateDir = dir + "/state";
     mkdir(runtime.c_str(), 0700);
     mkdir(stateDir.c_str(), 0700);
-    setenv("PLATFORM_WORLD", "simhw", 1);
-    setenv("PLATFORM_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("PLATFORM_STATE_DIR", stateDir.c_str(), 1);
-    setenv("PLATFORM_DISPLAY", "offscreen", 1);
+    const std::map<std::string, std::string> env = {{"PLATFORM_WORLD", "simhw"},
+                                                    {"PLATFORM_RUNTIME_DIR", runtime},
+                                                    {"PLATFORM_STATE_DIR", stateDir},
+                                                    {"PLATFORM_DISPLAY", "offscreen"}};
     const std::string simhw = SIMHW_PROGRAM;
 
     for (auto _ : state)
     {
-        const pid_t server = Spawn({simhw, "start", "--foreground"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const pid_t ondine = Spawn({ONDINE_PROGRAM, "--snapshot", dir + "/ondine.png"});
-        const pid_t panel = Spawn({KIV_CPL_PROGRAM});
+        e2e::RunningProgram server(dir, "simhw", {simhw, "start", "--foreground"}, env);
+        if (!e2e::WaitUntil([&] { return std::filesystem::exists(runtime + "/simhw.sock"); }))
+        {
+            state.SkipWithError("simhw did not start");
+            break;
+        }
+        e2e::RunningProgram ondine(dir, "ondine", {ONDINE_PROGRAM, "--snapshot", dir + "/ondine.png"}, env);
+        e2e::RunningProgram panel(dir, "kiv_cpl", {KIV_CPL_PROGRAM}, env);
         std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
 
-        const pid_t pids[] = {ondine, panel, server};
+        const pid_t pids[] = {ondine.Pid(), panel.Pid(), server.Pid()};
         double before[3];
         for (int k = 0; k < 3; ++k)
         {
@@ -246,12 +200,13 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
             share[k] = (CpuSeconds(pids[k]) - before[k]) / wall;
         }
         int requests = 0;
-        const double wireShare = PollShareOfWire(Output(simhw + " log"), MEASURE_SECONDS - 1, requests);
+        const double wireShare =
+            PollShareOfWire(e2e::RunToEnd(dir, "simhw-log", {simhw, "log"}, env).out, MEASURE_SECONDS - 1, requests);
 
-        Stop(ondine);
-        Stop(panel);
-        Output(simhw + " stop");
-        Stop(server);
+        ondine.Kill();
+        panel.Kill();
+        e2e::RunToEnd(dir, "simhw-stop", {simhw, "stop"}, env);
+        server.WaitExit(std::chrono::seconds(5));
 
         state.counters["ondine_cpu_pct"] = 100 * share[0];
         state.counters["kiv_cpl_cpu_pct"] = 100 * share[1];
@@ -262,7 +217,8 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
                     "(goal <= 2), poll rate %.1f %% of the wire bound (goal >= 97, %d requests)\n",
                     100 * share[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests);
     }
-    Output("rm -rf " + dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 BENCHMARK(BM_IdleCostOnTheRealClock)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

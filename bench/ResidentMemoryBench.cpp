@@ -12,12 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/e2e/RunningProgram.h"
+
 extern char** environ;
 
 namespace
@@ -44,115 +41,44 @@ int g_measureSeconds = 600;
 constexpr int SAMPLE_SECONDS = 10;
 constexpr long GOAL_KB = 50;
 
-// A program of the run, its output in a file of the run's folder; ended (SIGINT, then SIGKILL
-// if it does not go) when the object goes.
-class Program
+// The run chooses the world and the folders: the caller's own PLATFORM_ choices are taken out of
+// the programs' environment (an empty value takes an entry out).
+std::map<std::string, std::string> RunEnvironment(std::map<std::string, std::string> env)
 {
-public:
-    Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& outputFile)
+    for (char** e = environ; *e != nullptr; ++e)
     {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name.rfind("PLATFORM_", 0) == 0)
         {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            // The run chooses the world and the folders; the caller's choices are left out.
-            if (env.count(name) == 0 && name.rfind("PLATFORM_", 0) != 0)
-            {
-                environment.push_back(entry);
-            }
-        }
-        for (const auto& [name, value] : env)
-        {
-            environment.push_back(name + "=" + value);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-        {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-        {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        {
-            m_pid = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (!Running())
-        {
-            return;
-        }
-        ::kill(m_pid, SIGINT);
-        for (int i = 0; i < 50 && Running(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (Running())
-        {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+            env.emplace(name, "");
         }
     }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    return env;
+}
 
-    bool Running()
+// VmRSS in KB, or -1 once the program is gone.
+long ResidentKb(e2e::RunningProgram& program)
+{
+    if (!program.Running())
     {
-        if (m_pid <= 0 || m_ended)
-        {
-            return false;
-        }
-        m_ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
-        return !m_ended;
-    }
-
-    // VmRSS in KB, or -1 once the program is gone.
-    long ResidentKb() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-        {
-            if (line.rfind("VmRSS:", 0) == 0)
-            {
-                return std::strtol(line.c_str() + 6, nullptr, 10);
-            }
-        }
         return -1;
     }
-
-private:
-    pid_t m_pid = 0;
-    bool m_ended = false;
-};
+    std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+        {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
 
 bool WaitFor(const std::string& path, int seconds)
 {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    struct stat st{};
-    while (::stat(path.c_str(), &st) != 0)
-    {
-        if (Clock::now() > end)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
+    return e2e::WaitUntil([&] { return std::filesystem::exists(path); }, std::chrono::seconds(seconds));
 }
 
 // Every frame simhw's converter logged: those kept plus those its heading says were dropped.
@@ -190,7 +116,7 @@ long ConverterFrames(const std::string& runtime)
 struct Watched
 {
     const char* name;
-    Program* program;
+    e2e::RunningProgram* program;
     long start = -1;
     long highest = -1;
     long end = -1;
@@ -212,25 +138,23 @@ void BM_ResidentMemoryWhileOndinePolls(benchmark::State& state)
     const std::string sharedRun = root + "/shared-run";
     for (auto _ : state)
     {
-        Program simhw({SIMHW_PROGRAM, "start", "--foreground"},
-                      {{"PLATFORM_RUNTIME_DIR", sharedRun}, {"PLATFORM_STATE_DIR", root + "/shared-state"}},
-                      root + "/simhw.out");
+        e2e::RunningProgram simhw(
+            root, "simhw", {SIMHW_PROGRAM, "start", "--foreground"},
+            RunEnvironment({{"PLATFORM_RUNTIME_DIR", sharedRun}, {"PLATFORM_STATE_DIR", root + "/shared-state"}}));
         if (!WaitFor(sharedRun + "/simhw.sock", 10))
         {
             state.SkipWithError("simhw did not start");
             break;
         }
-        Program shared({ONDINE_PROGRAM, "--snapshot", root + "/shared.png"},
-                       {{"PLATFORM_WORLD", "simhw"},
-                        {"PLATFORM_DISPLAY", "offscreen"},
-                        {"PLATFORM_RUNTIME_DIR", sharedRun},
-                        {"PLATFORM_STATE_DIR", root + "/shared-state"}},
-                       root + "/ondine-simhw.out");
-        Program own({ONDINE_PROGRAM, "--snapshot", root + "/own.png"},
-                    {{"PLATFORM_DISPLAY", "offscreen"},
-                     {"PLATFORM_RUNTIME_DIR", root + "/own-run"},
-                     {"PLATFORM_STATE_DIR", root + "/own-state"}},
-                    root + "/ondine-own.out");
+        e2e::RunningProgram shared(root, "ondine-simhw", {ONDINE_PROGRAM, "--snapshot", root + "/shared.png"},
+                                   RunEnvironment({{"PLATFORM_WORLD", "simhw"},
+                                                   {"PLATFORM_DISPLAY", "offscreen"},
+                                                   {"PLATFORM_RUNTIME_DIR", sharedRun},
+                                                   {"PLATFORM_STATE_DIR", root + "/shared-state"}}));
+        e2e::RunningProgram own(root, "ondine-own", {ONDINE_PROGRAM, "--snapshot", root + "/own.png"},
+                                RunEnvironment({{"PLATFORM_DISPLAY", "offscreen"},
+                                                {"PLATFORM_RUNTIME_DIR", root + "/own-run"},
+                                                {"PLATFORM_STATE_DIR", root + "/own-state"}}));
         // The pictures are taken once the windows are up and polling.
         if (!WaitFor(root + "/shared.png", 30) || !WaitFor(root + "/own.png", 30))
         {
@@ -244,7 +168,7 @@ void BM_ResidentMemoryWhileOndinePolls(benchmark::State& state)
         const long framesBefore = ConverterFrames(sharedRun);
         for (Watched& w : watched)
         {
-            w.start = w.highest = w.program->ResidentKb();
+            w.start = w.highest = ResidentKb(*w.program);
         }
         const auto started = Clock::now();
         for (int passed = 0; passed < g_measureSeconds;)
@@ -254,7 +178,7 @@ void BM_ResidentMemoryWhileOndinePolls(benchmark::State& state)
             passed += step;
             for (Watched& w : watched)
             {
-                w.end = w.program->ResidentKb();
+                w.end = ResidentKb(*w.program);
                 w.highest = std::max(w.highest, w.end);
             }
         }

@@ -680,7 +680,7 @@ RECT DisplayWorkArea()
     return Screen().geometry.workArea;
 }
 
-void PresentWindow(HWND hwnd)
+void PresentWindow(HWND hwnd, const RECT* dirty)
 {
     HWND top = GetAncestor(hwnd, GA_ROOT);
     if (top == nullptr)
@@ -700,7 +700,7 @@ void PresentWindow(HWND hwnd)
     {
         return;
     }
-    it->second.window->Present(*surface);
+    it->second.window->Present(*surface, dirty);
 }
 
 namespace

@@ -42,7 +42,8 @@ void DeliverDisplayKey(unsigned int virtualKey, bool down);
 void DeliverDisplayChar(unsigned char character);
 
 // Hooks of the windowing layer.
-void PresentWindow(HWND hwnd);
+// dirty: the part of the top-level window's surface that changed; null for all of it.
+void PresentWindow(HWND hwnd, const RECT* dirty = nullptr);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);
 // The thread's mouse capture changed (or a window that may hold it was shown).

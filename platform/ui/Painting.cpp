@@ -441,8 +441,11 @@ int ReleaseDC(HWND hwnd, HDC dc)
     {
         return 0;
     }
+    // Only what the context could reach has changed: a control drawn on every tick sends its
+    // own pixels to the display, not the whole window's.
+    const RECT reach = gdi::ReachOfDC(dc);
     DeleteDC(dc);
-    PresentWindow(hwnd);
+    PresentWindow(hwnd, &reach);
     return 1;
 }
 

@@ -299,11 +299,6 @@ bool RemoteMidi::OnNotice(const Message& notice)
         }
         return true;
     }
-    if (notice.type == MsgType::MidiSent)
-    {
-        CompleteSent(notice.handle, notice.count);
-        return true;
-    }
     return false;
 }
 

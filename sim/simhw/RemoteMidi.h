@@ -39,8 +39,8 @@ public:
     win::MMRESULT OpenOutput(win::UINT id, std::unique_ptr<win::MidiOutputConnection>& connection) override;
 
     bool OnNotice(const Message& notice);
-    // Runs what waits for those bytes, once: at the end of their wire time on this process's
-    // clock, or when simhw reports them sent, whichever comes first.
+    // Runs what waits for those bytes, once, at the end of their wire time on this process's
+    // clock.
     void CompleteSent(std::uint32_t handle, std::uint32_t seq);
 
     class Input;

@@ -63,7 +63,6 @@ const Schema SCHEMAS[] = {
     {MsgType::InterfaceArrived, "InterfaceArrived", {F::Text, F::Data}}, // path, class GUID
     {MsgType::InterfaceRemoved, "InterfaceRemoved", {F::Text}},
     {MsgType::MidiReceived, "MidiReceived", {F::Handle, F::Data}},
-    {MsgType::MidiSent, "MidiSent", {F::Handle, F::Count}},
     {MsgType::IrdaReceived, "IrdaReceived", {F::Handle, F::Data}},
     {MsgType::IrdaSent, "IrdaSent", {F::Handle, F::Count}},
     {MsgType::IrdaEnded, "IrdaEnded", {F::Handle, F::Device}},

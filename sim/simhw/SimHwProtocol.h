@@ -59,7 +59,6 @@ enum class MsgType : std::uint16_t
     InterfaceArrived = 0x84,
     InterfaceRemoved = 0x85,
     MidiReceived = 0x86,
-    MidiSent = 0x87,
     IrdaReceived = 0x88,
     IrdaSent = 0x89,
     IrdaEnded = 0x8A,

@@ -491,10 +491,9 @@ void SimHwServer::Handle(Client& client, const Message& request)
             Refuse(client, request.id, "no MIDI output " + std::to_string(request.handle));
             return;
         }
-        const std::uint32_t clientId = client.id;
-        const std::uint32_t handle = request.handle;
-        const std::uint32_t seq = request.count;
-        it->second.second->Transmit(request.data, SentNotice(clientId, MsgType::MidiSent, handle, seq));
+        // The client reports its bytes sent by its own clock, once the wire time has passed,
+        // so no word goes back: a notice per message would only wake its link for nothing.
+        it->second.second->Transmit(request.data, nullptr);
         return;
     }
     case MsgType::MidiAbort:

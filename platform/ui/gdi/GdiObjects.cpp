@@ -297,8 +297,20 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<
     dc->origin = origin;
     dc->state = DefaultState();
     std::erase_if(clip, [](const RECT& r) { return RectEmpty(r); });
+    for (const RECT& r : clip)
+    {
+        dc->reach = RectEmpty(dc->reach) ? r
+                                         : RECT{std::min(dc->reach.left, r.left), std::min(dc->reach.top, r.top),
+                                                std::max(dc->reach.right, r.right), std::max(dc->reach.bottom, r.bottom)};
+    }
     dc->state.clip = std::move(clip);
     return InsertDC(std::move(dc));
+}
+
+RECT ReachOfDC(HDC handle)
+{
+    auto dc = FindDC(handle);
+    return dc && !dc->memory ? dc->reach : RECT{0, 0, 0, 0};
 }
 
 std::shared_ptr<Surface> SurfaceOfDC(HDC handle)

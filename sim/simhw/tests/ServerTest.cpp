@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "driver_client/KivDriverDefs.h"
@@ -186,8 +187,8 @@ TEST(ServerTest, MidiPortsAreExclusiveAcrossClientsAndCarryBytesToTheConverter)
     EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenInput, 0).status, win::MMSYSERR_ALLOCATED);
     EXPECT_EQ(MidiOpen(extension, MsgType::MidiOpenOutput, 7).status, win::MMSYSERR_BADDEVICEID);
 
-    // Bytes for the output go out on simhw's wire, are reported sent under their sequence
-    // number, and reach the converter as they were written.
+    // Bytes for the output go out on simhw's wire and reach the converter as they were written;
+    // no word of their sending comes back (the client counts the wire time itself).
     Message transmit;
     transmit.type = MsgType::MidiTransmit;
     transmit.handle = out.handle;
@@ -199,9 +200,14 @@ TEST(ServerTest, MidiPortsAreExclusiveAcrossClientsAndCarryBytesToTheConverter)
     const std::vector<win::BYTE> request = {0xF0, 0x00, 0x20, 0x0D, 0x10, 0x00, 0x01, 0xF7};
     transmit.data = request;
     ASSERT_TRUE(ondine.Link().Post(transmit));
-    EXPECT_EQ(ondine.WaitNotice(MsgType::MidiSent).count, 9u);
-    served.Settle();
-    std::vector<FrameLogEntry> log = converter->Log();
+    // They reach the converter once the wire has carried them.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<FrameLogEntry> log;
+    while (log.empty() && std::chrono::steady_clock::now() < limit)
+    {
+        served.Settle();
+        log = converter->Log();
+    }
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].bytes, request) << "the bytes reach the converter as sent";
 
