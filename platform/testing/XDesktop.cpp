@@ -117,11 +117,11 @@ bool XDesktop::WaitForWindowManager(std::chrono::milliseconds limit)
     return Poll(limit, [&] { return XGetSelectionOwner(m_display, selection) != None; });
 }
 
-void XDesktop::Click(int x, int y)
+void XDesktop::Click(int x, int y, unsigned button)
 {
     XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
-    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
     XSync(m_display, False);
 }
 

@@ -46,8 +46,8 @@ public:
     // Waits until the screen's WM_S0 selection has an owner.
     bool WaitForWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-    // A left click at a screen point, through the X server.
-    void Click(int x, int y);
+    // A click at a screen point, through the X server (button: Button1 left, Button3 right).
+    void Click(int x, int y, unsigned button = Button1);
     // Left button pressed at from, moved in steps to to, released there.
     void Drag(int fromX, int fromY, int toX, int toY);
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/X11ErrorTrap.h"
+#include "platform/testing/XDesktop.h"
 #include "platform/testing/Xvfb.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -82,14 +82,6 @@ std::optional<TopWindow> Find(Display* display, const std::function<bool(const T
         }
     }
     return std::nullopt;
-}
-
-void ClickAt(Display* display, int x, int y)
-{
-    XTestFakeMotionEvent(display, -1, x, y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
 }
 
 // Pixels as 0xRRGGBB, row by row.
@@ -210,8 +202,10 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
     {
         GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
     }
-    Display* observer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(observer, nullptr);
+    // Its error trap: windows come and go while the tree is read.
+    win::testing::XDesktop desktop(server.Name());
+    ASSERT_TRUE(desktop.Open());
+    Display* observer = desktop.Get();
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(observer, &event, &error, &major, &minor));
 
@@ -220,9 +214,6 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
     std::filesystem::create_directories(folder / "run");
     std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
     {
-        // Windows come and go while the tree is read: a request about one that has gone fails
-        // quietly instead of ending the test.
-        win::display::X11ErrorTrap trap(observer);
         RunningProgram ondine(folder.string(), "Ondine", {ONDINE_PROGRAM},
                               {{"DISPLAY", server.Name()},
                                {"PLATFORM_DISPLAY", "x11"},
@@ -242,7 +233,7 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
         // "&Mixer" is the bar's first item, below the frame's border and caption.
         const int barY = frame->y + win::GetSystemMetrics(win::SM_CYFRAME) + win::GetSystemMetrics(win::SM_CYCAPTION) +
                          win::GetSystemMetrics(win::SM_CYMENU) / 2;
-        ClickAt(observer, frame->x + win::GetSystemMetrics(win::SM_CXFRAME) + 12, barY);
+        desktop.Click(frame->x + win::GetSystemMetrics(win::SM_CXFRAME) + 12, barY);
 
         // The drop-down: a window of its own below the bar, with its items' texts drawn.
         const Picture about = TextInk("&About Ondine Remote...");
@@ -270,10 +261,10 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
 
         // A click on the bare desktop, outside every window of the program, closes the menu and
         // chooses nothing; the next click on "&Mixer" opens it again.
-        ClickAt(observer, 1000, 740);
+        desktop.Click(1000, 740);
         EXPECT_TRUE(WaitUntil([&] { return !Find(observer, [&](const TopWindow& w) { return w.id == popup->id; }); }))
             << "the menu stayed open after a click outside the program";
-        ClickAt(observer, frame->x + win::GetSystemMetrics(win::SM_CXFRAME) + 12, barY);
+        desktop.Click(frame->x + win::GetSystemMetrics(win::SM_CXFRAME) + 12, barY);
         ASSERT_TRUE(WaitUntil(
             [&]
             {
@@ -283,14 +274,13 @@ TEST(DesktopMenu, AClickOnMixerDrawsTheMenuAndAClickOnAboutOpensTheAboutBox)
             << "the menu did not open again";
 
         // A click on the About item runs its command once the menu has closed.
-        ClickAt(observer, popup->x + aboutAt->x + about.width / 2, popup->y + aboutAt->y + about.height / 2);
+        desktop.Click(popup->x + aboutAt->x + about.width / 2, popup->y + aboutAt->y + about.height / 2);
         EXPECT_TRUE(WaitUntil(
             [&] { return Find(observer, [](const TopWindow& w) { return w.name == "About Ondine Remote Control"; }).has_value(); }))
             << ondine.Errors();
         EXPECT_FALSE(Find(observer, [&](const TopWindow& w) { return w.id == popup->id; }).has_value());
         ondine.Kill();
     }
-    XCloseDisplay(observer);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/base/Paths.h"
-#include "platform/display/X11ErrorTrap.h"
+#include "platform/testing/XDesktop.h"
 #include "platform/testing/Xvfb.h"
 #include "platform/ui/gdi/Png.h"
 #include "platform/ui/gdi/Surface.h"
@@ -65,17 +65,15 @@ protected:
         m_folder = processFolder + "/x11-" + std::to_string(++tests);
         ASSERT_TRUE(win::MakeDirs(m_folder + "/run", 0700));
         ASSERT_TRUE(win::MakeDirs(m_folder + "/state", 0700));
-        m_display = XOpenDisplay(m_server.Name().c_str());
-        ASSERT_NE(m_display, nullptr);
+        m_desktop = std::make_unique<win::testing::XDesktop>(m_server.Name());
+        ASSERT_TRUE(m_desktop->Open());
+        m_display = m_desktop->Get();
     }
 
     void TearDown() override
     {
         m_programs.clear();
-        if (m_display != nullptr)
-        {
-            XCloseDisplay(m_display);
-        }
+        m_desktop.reset();
     }
 
     // The programs run on the built-in world, shown on this server.
@@ -112,7 +110,6 @@ protected:
     // The first viewable window titled so, below the root (top-level) or inside another (docked).
     ::Window FindWindow(const std::string& title, bool docked)
     {
-        win::display::X11ErrorTrap trap(m_display); // windows come and go while the tree is read
         XSync(m_display, False);
         return Search(DefaultRootWindow(m_display), title, docked, 0);
     }
@@ -156,7 +153,6 @@ protected:
     // The viewable windows on the root, as the X server stacks them.
     std::vector<::Window> TopLevels()
     {
-        win::display::X11ErrorTrap trap(m_display);
         std::vector<::Window> found;
         ::Window root = 0;
         ::Window parent = 0;
@@ -204,13 +200,7 @@ protected:
         ClickAt(x, y, button);
     }
 
-    void ClickAt(int x, int y, unsigned button)
-    {
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-        XSync(m_display, False);
-    }
+    void ClickAt(int x, int y, unsigned button) { m_desktop->Click(x, y, button); }
 
     void Key(KeySym sym, bool down)
     {
@@ -227,7 +217,6 @@ protected:
     // Whether the window shows more than one colour: something was drawn into it.
     bool Drawn(::Window window)
     {
-        win::display::X11ErrorTrap trap(m_display);
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(m_display, window, &attributes) == 0)
         {
@@ -275,6 +264,9 @@ protected:
 
     // The size the platform's screen metrics give, so menus kept on the screen are on this one.
     win::testing::XvfbServer m_server{"1920x1080x24"};
+    // The test's own view of the display; its error trap lets windows come and go while the
+    // tree is read.
+    std::unique_ptr<win::testing::XDesktop> m_desktop;
     Display* m_display = nullptr;
     std::string m_folder;
     std::vector<std::unique_ptr<RunningProgram>> m_programs;
