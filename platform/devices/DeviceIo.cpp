@@ -54,7 +54,7 @@ void DeviceRequest::Complete(DWORD status, const void* output, DWORD bytes)
     Finish(status, output, bytes);
 }
 
-bool DeviceRequest::Finish(DWORD status, const void* output, DWORD bytes)
+bool DeviceRequest::Finish(DWORD status, const void* output, DWORD bytes, Finishing finishing)
 {
     if (status == ERROR_IO_PENDING)
     {
@@ -96,7 +96,11 @@ bool DeviceRequest::Finish(DWORD status, const void* output, DWORD bytes)
         SetEvent(m_event);
         SetLastError(saved);
     }
-    NotifySignal();
+    if (finishing == Finishing::Later)
+    {
+        // Wakes whoever waits for this request's OVERLAPPED or in a blocking DeviceIoControl.
+        NotifySignal();
+    }
     return true;
 }
 
@@ -265,7 +269,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
                                           request->Scratch(), outBufferSize, bytes, request);
     if (status != ERROR_IO_PENDING)
     {
-        request->Finish(status, request->Scratch(), bytes);
+        request->Finish(status, request->Scratch(), bytes, DeviceRequest::Finishing::Inline);
     }
     else if (async)
     {

@@ -35,8 +35,11 @@ public:
     void Complete(DWORD status, const void* output, DWORD bytes) override;
 
     // Records the outcome, copies output on success, fills the OVERLAPPED and signals its
-    // event. Returns false when the request had already finished.
-    bool Finish(DWORD status, const void* output, DWORD bytes);
+    // event. Returns false when the request had already finished. A request finished on its
+    // caller's thread before DeviceIoControl returned has nobody waiting on it but its event's
+    // waiters, so it leaves the other waiting threads alone (inline).
+    enum class Finishing { Later, Inline };
+    bool Finish(DWORD status, const void* output, DWORD bytes, Finishing finishing = Finishing::Later);
 
     // Both read under SignalMutex once finished.
     bool IsDoneLocked() const { return m_done; }

@@ -106,12 +106,16 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
     {
         request.id = NextId();
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + timeout;
     Waiter waiter;
+    BurstWait burst;
     {
         std::lock_guard lock(m_mutex);
         m_waiters[request.id] = &waiter;
         ++m_calls;
+        m_burst.NoteGap(started - m_lastCallEnded);
+        burst = m_burst;
     }
     const bool sent = Post(request);
     std::unique_lock lock(m_mutex);
@@ -122,7 +126,7 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
         {
             m_reading = true;
             lock.unlock();
-            late = !ReadSome(deadline);
+            late = !ReadSome(deadline, burst, started);
             lock.lock();
             m_reading = false;
             if (m_callersWaiting > 0)
@@ -139,6 +143,7 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
     }
     m_waiters.erase(request.id);
     --m_calls;
+    m_lastCallEnded = std::chrono::steady_clock::now();
     if (m_calls == 0 && !m_notices.empty())
     {
         m_backgroundWake.notify_one();
@@ -159,11 +164,18 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
     return waiter.reply;
 }
 
-bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline)
+bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline,
+                               const BurstWait& burst, std::chrono::steady_clock::time_point sent)
 {
     char buffer[65536];
     ssize_t n = 0;
-    for (;;)
+    const bool found = burst.Spin(sent,
+                                  [&]
+                                  {
+                                      n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                                      return n >= 0 ? 1 : 0;
+                                  }) > 0;
+    while (!found)
     {
         // A call far from its time-out waits in recv alone, which the socket's receive time-out
         // bounds; asking poll first would cost a second system call on every reply.

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "sim/simhw/SimHwProtocol.h"
+#include "sim/simhw/SimHwSocket.h"
 
 namespace sim::simhw
 {
@@ -65,9 +66,10 @@ private:
     explicit SimHwConnection(int fd);
     void ReadLoop();
     // With the reading role: reads what arrives until deadline (none: no limit), hands replies
-    // to their callers and queues notices. False when nothing came in time; the link's end
-    // shows in m_connected.
-    bool ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // to their callers and queues notices; a call in a burst looks for its reply a while before
+    // it sleeps. False when nothing came in time; the link's end shows in m_connected.
+    bool ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline, const BurstWait& burst = {},
+                  std::chrono::steady_clock::time_point sent = {});
     void Ended();
 
     int m_fd;
@@ -97,6 +99,9 @@ private:
     bool m_reading = false;
     int m_calls = 0;
     int m_callersWaiting = 0;
+    // Calls that follow each other closely are a burst (see BurstWait).
+    BurstWait m_burst;
+    std::chrono::steady_clock::time_point m_lastCallEnded;
     std::deque<Message> m_notices;
     std::uint64_t m_noticesQueued = 0;
     std::uint64_t m_noticesHandled = 0;

@@ -285,7 +285,16 @@ void SimHwServer::Loop()
         order.push_back(id);
     }
     timespec timeout{static_cast<time_t>(sleep / 1000000), static_cast<long>((sleep % 1000000) * 1000)};
-    const int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    int ready = m_burst.Spin(m_lastAnswered,
+                             [&]
+                             {
+                                 timespec none{0, 0};
+                                 return ::ppoll(fds.data(), fds.size(), &none, nullptr);
+                             });
+    if (ready <= 0)
+    {
+        ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    }
     if (ready < 0 && errno != EINTR)
     {
         Note(std::string("poll: ") + std::strerror(errno));
@@ -347,6 +356,11 @@ void SimHwServer::Loop()
         {
             ++it;
         }
+    }
+    if (m_tookRequest)
+    {
+        m_lastAnswered = std::chrono::steady_clock::now();
+        m_tookRequest = false;
     }
 }
 
@@ -426,6 +440,11 @@ void SimHwServer::ReadFrom(Client& client)
                 std::memcpy(&id, frame.data() + 12, sizeof id);
                 Refuse(client, id, "malformed request (" + why + ")");
                 continue;
+            }
+            if (!m_tookRequest)
+            {
+                m_burst.NoteGap(std::chrono::steady_clock::now() - m_lastAnswered);
+                m_tookRequest = true;
             }
             Handle(client, *request);
             if (client.dead)

@@ -21,6 +21,7 @@
 
 #include "sim/log/LogRing.h"
 #include "sim/simhw/SimHwProtocol.h"
+#include "sim/simhw/SimHwSocket.h"
 #include "sim/world/World.h"
 
 namespace sim::simhw
@@ -95,6 +96,12 @@ private:
     int m_wake = -1;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
+
+    // Requests that come back to back are a burst (see BurstWait): the time of the last answer
+    // and whether this turn of the loop took a request.
+    BurstWait m_burst;
+    std::chrono::steady_clock::time_point m_lastAnswered;
+    bool m_tookRequest = false;
 
     std::map<std::uint32_t, std::unique_ptr<Client>> m_clients;
     std::uint32_t m_nextClientId = 1;

@@ -3,6 +3,9 @@
 // Where simhw listens and how both sides reach the socket: a Unix stream socket in the
 // runtime folder (mode 0700), with the peer's user checked on every connection.
 
+#include <sched.h>
+
+#include <chrono>
 #include <string>
 
 namespace sim::simhw
@@ -21,6 +24,49 @@ int ListenSocket(const std::string& path, std::string& error);
 bool PeerIsSameUser(int fd);
 // Writes all of bytes on a blocking socket; false when the peer is gone.
 bool WriteAll(int fd, const std::string& bytes);
+
+// A program filling its lists asks simhw hundreds of questions back to back, and each round trip
+// then costs both sides a sleep and a wake-up: most of its time, more so on a loaded machine. A
+// side whose peer came back within a short while of its last exchange is in such a burst and
+// looks for the next message for that while before it sleeps, giving the processor up between
+// looks; a link that talks a few times a second never does.
+class BurstWait
+{
+public:
+    static constexpr std::chrono::microseconds WINDOW{50};
+
+    // The idle time before the message just taken: short ones mean a burst.
+    void NoteGap(std::chrono::steady_clock::duration gap) { m_burst = gap < WINDOW; }
+    bool InBurst() const { return m_burst; }
+
+    // Tries `look` (a count of what is ready, 0 or less for nothing) until it finds something
+    // or `from` + WINDOW passes; 0 when the burst is over, and the caller then sleeps.
+    template <class Look>
+    int Spin(std::chrono::steady_clock::time_point from, Look look) const
+    {
+        if (!m_burst)
+        {
+            return 0;
+        }
+        const auto until = from + WINDOW;
+        for (;;)
+        {
+            const int found = look();
+            if (found > 0)
+            {
+                return found;
+            }
+            if (std::chrono::steady_clock::now() >= until)
+            {
+                return 0;
+            }
+            ::sched_yield();
+        }
+    }
+
+private:
+    bool m_burst = false;
+};
 
 inline constexpr char NOT_RUNNING_MESSAGE[] = "simhw is not running: start it with 'simhw start'";
 
