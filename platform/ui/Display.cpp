@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -202,15 +203,25 @@ std::unique_ptr<EventWatcher>& Watcher()
     return *watcher;
 }
 
+// Runs on every present, so a meter redrawn each tick pays for it: one look at the window under
+// the windows' lock, its title read as a window manager reads it, with no message to its
+// procedure, and stored only when it changed.
 void RecordShown(HWND hwnd)
 {
-    auto surface = GetWindowSurface(hwnd);
-    if (!surface || (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) || !IsWindowVisible(hwnd))
-    {
-        return;
-    }
+    std::shared_ptr<gdi::Surface> surface;
     char title[256];
-    GetWindowText(hwnd, title, sizeof title);
+    {
+        std::lock_guard lock(WindowsMutex());
+        auto window = FindWindowObjectLocked(hwnd);
+        if (!window || (window->style & (WS_CHILD | WS_VISIBLE)) != WS_VISIBLE || !window->surface)
+        {
+            return;
+        }
+        surface = std::static_pointer_cast<gdi::Surface>(window->surface);
+        const std::size_t n = std::min(window->text.size(), sizeof title - 1);
+        std::memcpy(title, window->text.data(), n);
+        title[n] = '\0';
+    }
     auto& state = State();
     std::lock_guard lock(state.mutex);
     auto [it, inserted] = state.shown.try_emplace(WindowValue(hwnd));
@@ -218,8 +229,14 @@ void RecordShown(HWND hwnd)
     {
         it->second.sequence = state.nextSequence++;
     }
-    it->second.title = title;
-    it->second.surface = surface;
+    if (it->second.title != title)
+    {
+        it->second.title = title;
+    }
+    if (it->second.surface != surface)
+    {
+        it->second.surface = std::move(surface);
+    }
 }
 
 void PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
@@ -694,13 +711,15 @@ void PresentWindow(HWND hwnd, const RECT* dirty)
     {
         return;
     }
-    auto surface = GetWindowSurface(top);
     auto it = state.windows.find(WindowValue(top));
-    if (it == state.windows.end() || !surface)
+    if (it == state.windows.end())
     {
         return;
     }
-    it->second.window->Present(*surface, dirty);
+    if (auto surface = GetWindowSurface(top))
+    {
+        it->second.window->Present(*surface, dirty);
+    }
 }
 
 namespace

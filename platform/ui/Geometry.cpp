@@ -516,7 +516,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
         return TRUE;
     }
     std::lock_guard lock(WindowsMutex());
-    auto window = FindWindowObjectLocked(hwnd);
+    const WindowObject* window = WindowObjectLocked(hwnd);
     if (!window)
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -737,7 +737,7 @@ BOOL IsChild(HWND parent, HWND hwnd)
 HWND GetAncestor(HWND hwnd, UINT flags)
 {
     std::lock_guard lock(WindowsMutex());
-    auto window = FindWindowObjectLocked(hwnd);
+    const WindowObject* window = WindowObjectLocked(hwnd);
     if (!window)
     {
         return nullptr;
@@ -751,7 +751,7 @@ HWND GetAncestor(HWND hwnd, UINT flags)
     {
         while (window->style & WS_CHILD)
         {
-            auto parent = FindWindowObjectLocked(window->parent);
+            const WindowObject* parent = WindowObjectLocked(window->parent);
             if (!parent)
             {
                 break;
@@ -762,7 +762,7 @@ HWND GetAncestor(HWND hwnd, UINT flags)
         {
             while (window->owner)
             {
-                auto owner = FindWindowObjectLocked(window->owner);
+                const WindowObject* owner = WindowObjectLocked(window->owner);
                 if (!owner)
                 {
                     break;

@@ -1,6 +1,7 @@
 #include "platform/ui/Painting.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/sync/Thread.h"
 #include "platform/ui/Caret.h"
@@ -22,40 +23,90 @@ std::shared_ptr<gdi::Surface> SurfaceOf(const WindowObject& window)
     return std::static_pointer_cast<gdi::Surface>(window.surface);
 }
 
-// The chain from a window up to its top-level window. Lock held.
-std::vector<std::shared_ptr<WindowObject>> ChainLocked(HWND hwnd)
+// The chain from a window up to its top-level window, front the window itself; empty for a child
+// whose parent is gone. Asked on every GetDC, so it takes no references and, nesting being
+// shallow, lives on the stack. Lock held.
+class ChainLocked
 {
-    std::vector<std::shared_ptr<WindowObject>> chain;
-    auto window = FindWindowObjectLocked(hwnd);
-    while (window)
+public:
+    explicit ChainLocked(HWND hwnd)
     {
-        chain.push_back(window);
-        if (!(window->style & WS_CHILD))
+        const WindowObject* window = WindowObjectLocked(hwnd);
+        while (window)
         {
-            return chain;
+            Push(window);
+            if (!(window->style & WS_CHILD))
+            {
+                return;
+            }
+            window = WindowObjectLocked(window->parent);
         }
-        window = FindWindowObjectLocked(window->parent);
+        m_size = 0;
+        m_deeper.clear();
     }
-    return {}; // a child whose parent is gone
-}
+
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    const WindowObject& operator[](std::size_t level) const
+    {
+        return level < INLINE ? *m_inline[level] : *m_deeper[level - INLINE];
+    }
+    const WindowObject& front() const { return (*this)[0]; }
+    const WindowObject& back() const { return (*this)[m_size - 1]; }
+
+private:
+    static constexpr std::size_t INLINE = 16;
+
+    void Push(const WindowObject* window)
+    {
+        if (m_size < INLINE)
+        {
+            m_inline[m_size] = window;
+        }
+        else
+        {
+            m_deeper.push_back(window);
+        }
+        ++m_size;
+    }
+
+    std::array<const WindowObject*, INLINE> m_inline{};
+    std::vector<const WindowObject*> m_deeper;
+    std::size_t m_size = 0;
+};
 
 // Offset from a window's parent-client coordinates to the surface of its top-level window.
-POINT ParentToSurfaceLocked(const std::vector<std::shared_ptr<WindowObject>>& chain, std::size_t level)
+POINT ParentToSurfaceLocked(const ChainLocked& chain, std::size_t level)
 {
     POINT p{0, 0};
-    const WindowObject& top = *chain.back();
+    const WindowObject& top = chain.back();
     if (level + 1 == chain.size())
     {
         return POINT{-top.rect.left, -top.rect.top};
     }
     for (std::size_t i = level + 1; i + 1 < chain.size(); ++i)
     {
-        p.x += chain[i]->client.left;
-        p.y += chain[i]->client.top;
+        p.x += chain[i].client.left;
+        p.y += chain[i].client.top;
     }
     p.x += top.client.left - top.rect.left;
     p.y += top.client.top - top.rect.top;
     return p;
+}
+
+// Clips to `with`; a clip of one rectangle, the usual case, is cut in place.
+void IntersectClip(std::vector<RECT>& clip, const RECT& with)
+{
+    if (clip.size() == 1)
+    {
+        clip[0] = rects::Intersect(clip[0], with);
+        if (rects::Empty(clip[0]))
+        {
+            clip.clear();
+        }
+        return;
+    }
+    clip = rects::IntersectAll(clip, with);
 }
 
 enum class DcArea
@@ -72,21 +123,26 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
     std::vector<RECT> clip;
     {
         std::lock_guard lock(WindowsMutex());
-        auto chain = ChainLocked(hwnd);
-        if (chain.empty() || chain.back()->parent == HWND_MESSAGE)
+        const ChainLocked chain(hwnd);
+        if (chain.empty() || chain.back().parent == HWND_MESSAGE)
         {
             return nullptr;
         }
-        surface = SurfaceOf(*chain.back());
+        surface = SurfaceOf(chain.back());
         if (!surface)
         {
             return nullptr;
         }
-        bool visible = std::all_of(chain.begin(), chain.end(), [](const auto& w) { return (w->style & WS_VISIBLE) != 0; });
-        const WindowObject& window = *chain.front();
+        bool visible = true;
+        for (std::size_t level = 0; level < chain.size(); ++level)
+        {
+            visible = visible && (chain[level].style & WS_VISIBLE) != 0;
+        }
+        const WindowObject& window = chain.front();
         POINT off = ParentToSurfaceLocked(chain, 0);
         RECT client = rects::Offset(window.client, off.x, off.y);
         RECT whole = rects::Offset(window.rect, off.x, off.y);
+        clip.reserve(4);
         if (area == DcArea::Client)
         {
             origin = POINT{client.left, client.top};
@@ -108,21 +164,21 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
         // Inside every ancestor's client area, less the siblings above each level that clips them.
         for (std::size_t level = 0; level < chain.size() && !clip.empty(); ++level)
         {
-            const WindowObject& w = *chain[level];
+            const WindowObject& w = chain[level];
             POINT o = ParentToSurfaceLocked(chain, level);
             if (level > 0)
             {
-                clip = rects::IntersectAll(clip, rects::Offset(w.client, o.x, o.y));
+                IntersectClip(clip, rects::Offset(w.client, o.x, o.y));
             }
             if (level + 1 < chain.size() && (w.style & WS_CLIPSIBLINGS))
             {
-                for (HWND sibling : chain[level + 1]->children)
+                for (HWND sibling : chain[level + 1].children)
                 {
                     if (sibling == w.handle)
                     {
                         break;
                     }
-                    auto s = FindWindowObjectLocked(sibling);
+                    const WindowObject* s = WindowObjectLocked(sibling);
                     if (s && (s->style & WS_VISIBLE))
                     {
                         clip = rects::Subtract(clip, rects::Offset(s->rect, o.x, o.y));
@@ -134,7 +190,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
         {
             for (HWND child : window.children)
             {
-                auto c = FindWindowObjectLocked(child);
+                const WindowObject* c = WindowObjectLocked(child);
                 if (c && (c->style & WS_VISIBLE))
                 {
                     clip = rects::Subtract(clip, rects::Offset(c->rect, client.left, client.top));
@@ -452,8 +508,8 @@ int ReleaseDC(HWND hwnd, HDC dc)
 std::shared_ptr<gdi::Surface> GetWindowSurface(HWND hwnd)
 {
     std::lock_guard lock(WindowsMutex());
-    auto chain = ChainLocked(hwnd);
-    return chain.empty() ? nullptr : SurfaceOf(*chain.back());
+    const ChainLocked chain(hwnd);
+    return chain.empty() ? nullptr : SurfaceOf(chain.back());
 }
 
 void ResizeWindowSurface(HWND hwnd)

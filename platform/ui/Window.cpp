@@ -170,6 +170,17 @@ std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd)
     return it == windows.end() ? nullptr : it->second;
 }
 
+WindowObject* WindowObjectLocked(HWND hwnd)
+{
+    if (hwnd == nullptr)
+    {
+        return nullptr;
+    }
+    auto& windows = Reg().windows;
+    auto it = windows.find(WindowValue(hwnd));
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
 std::vector<HWND>* SiblingListLocked(const WindowObject& window)
 {
     if (window.parent == HWND_MESSAGE)
@@ -617,13 +628,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 {
-    auto window = FindWindowObject(hwnd);
+    std::lock_guard lock(WindowsMutex());
+    WindowObject* window = WindowObjectLocked(hwnd);
     if (!window)
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    std::lock_guard lock(WindowsMutex());
     switch (index)
     {
     case GWLP_WNDPROC:
@@ -655,13 +666,13 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 {
-    auto window = FindWindowObject(hwnd);
+    std::lock_guard lock(WindowsMutex());
+    WindowObject* window = WindowObjectLocked(hwnd);
     if (!window)
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    std::lock_guard lock(WindowsMutex());
     LONG_PTR previous = 0;
     switch (index)
     {
@@ -777,12 +788,12 @@ int GetDlgCtrlID(HWND hwnd)
 
 HWND GetDlgItem(HWND parent, int id)
 {
-    auto window = FindWindowObject(parent);
+    std::lock_guard lock(WindowsMutex());
+    WindowObject* window = WindowObjectLocked(parent);
     if (!window)
     {
         return nullptr;
     }
-    std::lock_guard lock(WindowsMutex());
     // A page refreshing its controls asks for dozens of them on every timer tick, and each
     // look through the children costs a table lookup per child.
     auto memo = window->dlgItemMemo.find(id);

@@ -69,6 +69,9 @@ void SetNeedsPaintLocked(WindowObject& window, bool needsPaint);
 std::vector<std::shared_ptr<WindowObject>> WindowsNeedingPaint(DWORD threadId);
 
 std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd);
+// The same without a reference of its own, for look-ups on every drawing call: valid only while
+// the lock stays held.
+WindowObject* WindowObjectLocked(HWND hwnd);
 // The Z-ordered list a window belongs to (its parent's children or the top-level windows), top
 // first; null for message-only windows. Call with WindowsMutex held.
 std::vector<HWND>* SiblingListLocked(const WindowObject& window);
