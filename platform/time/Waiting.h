@@ -60,7 +60,7 @@ void SetThreadWorkProbe(ThreadWorkProbe probe);
 // anything is signalled (a message, a device completion, a new scheduled action), the clock's
 // next scheduled action falls due, or REAL_YIELD_LIMIT_US passes, whichever comes first, so a
 // busy wait costs next to nothing; with work waiting it only yields.
-inline constexpr Micros REAL_YIELD_LIMIT_US = 1000;
+inline constexpr Micros REAL_YIELD_LIMIT_US = 3000;
 void YieldOnRealClock();
 
 // Thread bookkeeping for the virtual clock's settle and deadlock rules. Threads made by

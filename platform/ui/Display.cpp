@@ -699,11 +699,14 @@ RECT DisplayWorkArea()
 
 void PresentWindow(HWND hwnd, const RECT* dirty)
 {
-    HWND top = GetAncestor(hwnd, GA_ROOT);
-    if (top == nullptr)
+    if (HWND top = GetAncestor(hwnd, GA_ROOT))
     {
-        return;
+        PresentTopLevelWindow(top, dirty);
     }
+}
+
+void PresentTopLevelWindow(HWND top, const RECT* dirty)
+{
     RecordShown(top);
     auto& state = State();
     std::lock_guard lock(state.mutex);

@@ -44,6 +44,8 @@ void DeliverDisplayChar(unsigned char character);
 // Hooks of the windowing layer.
 // dirty: the part of the top-level window's surface that changed; null for all of it.
 void PresentWindow(HWND hwnd, const RECT* dirty = nullptr);
+// The same for a window known to be top-level.
+void PresentTopLevelWindow(HWND top, const RECT* dirty = nullptr);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);
 // The thread's mouse capture changed (or a window that may hold it was shown).

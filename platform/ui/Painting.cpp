@@ -119,6 +119,7 @@ enum class DcArea
 HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
 {
     std::shared_ptr<gdi::Surface> surface;
+    HWND top = nullptr;
     POINT origin{0, 0};
     std::vector<RECT> clip;
     {
@@ -133,6 +134,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
         {
             return nullptr;
         }
+        top = chain.back().handle;
         bool visible = true;
         for (std::size_t level = 0; level < chain.size(); ++level)
         {
@@ -215,7 +217,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
             clip = std::move(limited);
         }
     }
-    return gdi::CreateSurfaceDC(std::move(surface), origin, std::move(clip));
+    return gdi::CreateSurfaceDC(std::move(surface), origin, std::move(clip), top);
 }
 
 void SetUpdate(const std::shared_ptr<WindowObject>& window)
@@ -498,10 +500,19 @@ int ReleaseDC(HWND hwnd, HDC dc)
         return 0;
     }
     // Only what the context could reach has changed: a control drawn on every tick sends its
-    // own pixels to the display, not the whole window's.
-    const RECT reach = gdi::ReachOfDC(dc);
+    // own pixels to the display, not the whole window's, and the context knows whose surface it
+    // drew on without walking up from the control again.
+    HWND top = nullptr;
+    const RECT reach = gdi::ReachOfDC(dc, &top);
     DeleteDC(dc);
-    PresentWindow(hwnd, &reach);
+    if (top != nullptr)
+    {
+        PresentTopLevelWindow(top, &reach);
+    }
+    else
+    {
+        PresentWindow(hwnd, &reach);
+    }
     return 1;
 }
 

@@ -38,9 +38,11 @@ namespace win
 namespace gdi
 {
 
-HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip);
-// The part of its surface a window context can draw on (surface coordinates), or an empty rect.
-RECT ReachOfDC(HDC dc);
+// `owner` is the top-level window whose surface it is, told back by ReachOfDC.
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip, HWND owner = nullptr);
+// The part of its surface a window context can draw on (surface coordinates), or an empty rect;
+// owner, when asked, gets the window given at creation.
+RECT ReachOfDC(HDC dc, HWND* owner = nullptr);
 // The surface a context draws into (a memory context: its selected bitmap's), or null.
 std::shared_ptr<Surface> SurfaceOfDC(HDC dc);
 // The surface of a bitmap, shared: drawing into it changes the bitmap. Null for a bad handle.

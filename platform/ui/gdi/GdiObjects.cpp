@@ -286,7 +286,7 @@ std::shared_ptr<BrushObject> FindBrush(HBRUSH brush)
     return FindObjectAs<BrushObject>(brush, ObjectKind::Brush);
 }
 
-HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip)
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip, HWND owner)
 {
     if (!surface)
     {
@@ -294,6 +294,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<
     }
     auto dc = std::make_shared<DeviceContext>();
     dc->windowSurface = std::move(surface);
+    dc->owner = owner;
     dc->origin = origin;
     dc->state = DefaultState();
     std::erase_if(clip, [](const RECT& r) { return RectEmpty(r); });
@@ -307,9 +308,13 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<
     return InsertDC(std::move(dc));
 }
 
-RECT ReachOfDC(HDC handle)
+RECT ReachOfDC(HDC handle, HWND* owner)
 {
     auto dc = FindDC(handle);
+    if (owner != nullptr)
+    {
+        *owner = dc ? dc->owner : nullptr;
+    }
     return dc && !dc->memory ? dc->reach : RECT{0, 0, 0, 0};
 }
 

@@ -85,6 +85,8 @@ struct DeviceContext
     bool memory = false;
     // Window contexts: the window's surface. Memory contexts draw into state.bitmap's surface.
     std::shared_ptr<Surface> windowSurface;
+    // Window contexts: the top-level window whose surface that is, when the windowing layer said.
+    HWND owner = nullptr;
     // Window contexts: the bounds of the clip given at creation, which no drawing leaves.
     RECT reach = {0, 0, 0, 0};
     POINT origin = {0, 0};
