@@ -99,7 +99,7 @@ bool DeviceRequest::Finish(DWORD status, const void* output, DWORD bytes, Finish
     if (finishing == Finishing::Later)
     {
         // Wakes whoever waits for this request's OVERLAPPED or in a blocking DeviceIoControl.
-        NotifySignal();
+        NotifyObjectSignal();
     }
     return true;
 }

@@ -433,7 +433,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen)
             }
             target->received.insert(target->received.end(), bytes.begin(), bytes.end());
         }
-        NotifySignal();
+        NotifyObjectSignal();
     };
     events.ended = [weak](bool reset)
     {
@@ -446,7 +446,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen)
             }
             (reset ? target->reset : target->ended) = true;
         }
-        NotifySignal();
+        NotifyObjectSignal();
     };
     std::string service(address.irdaServiceName, BoundedLength(address.irdaServiceName, SERVICE_NAME_LEN));
     std::shared_ptr<IrdaConnection> connection;
@@ -529,7 +529,7 @@ int send(SOCKET s, const char* buf, int len, int flags)
                                      target->inFlight -= std::min(accepted, target->inFlight);
                                  }
                              }
-                             NotifySignal();
+                             NotifyObjectSignal();
                          });
     return static_cast<int>(accepted);
 }

@@ -184,7 +184,7 @@ void OnByteReceived(const std::weak_ptr<InputState>& weak, BYTE byte)
     // A program polling the done flag may be blocked in a yield: a buffer handed back wakes it.
     if (returned)
     {
-        NotifySignal();
+        NotifyObjectSignal();
     }
 }
 
@@ -203,7 +203,7 @@ void OnLongMessageSent(const std::weak_ptr<OutputState>& weak, MIDIHDR* header)
     }
     state->pending.erase(it);
     MarkDone(header);
-    NotifySignal();
+    NotifyObjectSignal();
 }
 
 // Data bytes that follow a status byte in a short message; -1 for one that cannot be sent so.

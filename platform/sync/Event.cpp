@@ -47,7 +47,7 @@ BOOL SetState(HANDLE event, bool signalled)
     }
     if (signalled)
     {
-        NotifySignal();
+        NotifyObjectSignal();
     }
     return TRUE;
 }

@@ -129,7 +129,7 @@ BOOL ReleaseMutex(HANDLE mutex)
         }
         object->m_owner = 0;
     }
-    NotifySignal();
+    NotifyObjectSignal();
     return TRUE;
 }
 

@@ -27,6 +27,13 @@ std::condition_variable& SignalCondition()
     return *cv;
 }
 
+// Real-clock waits for messages alone; NotifySignal wakes them, NotifyObjectSignal does not.
+std::condition_variable& MessageCondition()
+{
+    static auto* cv = new std::condition_variable;
+    return *cv;
+}
+
 // A thread inside a wait, with the signal epoch at which it started waiting and the time it wants
 // to wake at. A thread whose epoch is older than the current one may have been signalled and is
 // about to run again, so it does not count as idle.
@@ -140,6 +147,13 @@ void NotifySignal()
 {
     g_signalEpoch.fetch_add(1);
     SignalCondition().notify_all();
+    MessageCondition().notify_all();
+}
+
+void NotifyObjectSignal()
+{
+    g_signalEpoch.fetch_add(1);
+    SignalCondition().notify_all();
 }
 
 void RegisterParticipant()
@@ -158,11 +172,12 @@ void UnregisterParticipant()
 }
 
 WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> deadline, ClockPolicy policy,
-                      const std::function<std::optional<Micros>()>& nextWake)
+                      const std::function<std::optional<Micros>()>& nextWake, bool messagesOnly)
 {
     using SteadyClock = std::chrono::steady_clock;
     Clock& clock = GetClock();
-    std::condition_variable& cv = SignalCondition();
+    // The virtual clock's idle bookkeeping wants every waiter on one condition.
+    std::condition_variable& cv = messagesOnly && !clock.IsVirtual() ? MessageCondition() : SignalCondition();
     std::unique_lock lock(SignalMutex());
     // Plain time points with flags: GCC's -O2 flow analysis misreads optional time points.
     SteadyClock::time_point stuckSince{};

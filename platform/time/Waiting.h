@@ -27,6 +27,10 @@ public:
 std::mutex& SignalMutex();
 // Wakes every waiter. Call after changing waitable state (the lock may or may not be held).
 void NotifySignal();
+// The same for a change no message loop looks at (an event, a device completion, MIDI data): on
+// the real clock it leaves threads waiting only for messages asleep, which a busy device would
+// otherwise wake for nothing many times a second.
+void NotifyObjectSignal();
 
 enum class WaitOutcome
 {
@@ -48,8 +52,10 @@ enum class ClockPolicy
 // ready() runs with SignalMutex held and may consume what it found (an auto-reset event).
 // nextWake(), when given, names an extra time at which the wait must look again (a thread's
 // next timer); it also runs under SignalMutex.
+// messagesOnly: ready() looks only at message queues, timers and display input, so an object
+// signal cannot end the wait.
 WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> deadline, ClockPolicy policy,
-                      const std::function<std::optional<Micros>()>& nextWake = nullptr);
+                      const std::function<std::optional<Micros>()>& nextWake = nullptr, bool messagesOnly = false);
 
 // The calling thread's own work besides the clock's actions, as the windowing layer sees it:
 // true when something waits in its message queue (a message sent, posted or typed to it).

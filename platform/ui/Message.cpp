@@ -465,7 +465,7 @@ bool WaitMessageUntil(std::optional<Micros> deadline)
             auto next = NextTimerDueLocked(self);
             return next && *next <= clock.Now();
         },
-        deadline, ClockPolicy::AdvancesClock, [&] { return NextTimerDueLocked(self); }) == WaitOutcome::Ready;
+        deadline, ClockPolicy::AdvancesClock, [&] { return NextTimerDueLocked(self); }, true) == WaitOutcome::Ready;
 }
 
 LRESULT DispatchMessage(const MSG* msg)

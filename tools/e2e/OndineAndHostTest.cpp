@@ -29,7 +29,7 @@ TEST_F(OndineAndHostTest, AnHonouredHostClosesOndineAndTakesTheConverter)
     EXPECT_TRUE(WindowsTitled(ONDINE_TITLE).empty());
     EXPECT_EQ(std::optional<int>(0), ondine.WaitExit()) << ondine.Errors();
     const std::string held = ClientStatus("asio_host");
-    EXPECT_NE(held.find("MIDI in 0"), npos) << SimhwStatus() << host.Errors();
+    EXPECT_NE(held.find("MIDI in 0"), npos) << SimhwStatus() << host.Errors() << SimhwLog();
     EXPECT_NE(held.find("MIDI out 0"), npos) << SimhwStatus();
     EXPECT_EQ("", ClientStatus("Ondine"));
 
