@@ -10,6 +10,7 @@
 #include "platform/base/Handles.h"
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
+#include "platform/ui/WindowIndex.h"
 #include "platform/ui/DesktopBackend.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/SystemMetrics.h"
@@ -40,6 +41,7 @@ std::string LowerAscii(const char* s)
 struct Registry
 {
     std::unordered_map<DWORD, std::shared_ptr<WindowObject>> windows;
+    WindowIndex index; // the same windows, for look-ups under the lock
     std::vector<HWND> order; // Z order of top-level windows, topmost first
     std::map<std::string, std::shared_ptr<WindowClassRecord>> classes;
     ATOM nextAtom = 0xC000;
@@ -170,16 +172,7 @@ std::shared_ptr<WindowObject> FindWindowObjectLocked(HWND hwnd)
     return it == windows.end() ? nullptr : it->second;
 }
 
-WindowObject* WindowObjectLocked(HWND hwnd)
-{
-    if (hwnd == nullptr)
-    {
-        return nullptr;
-    }
-    auto& windows = Reg().windows;
-    auto it = windows.find(WindowValue(hwnd));
-    return it == windows.end() ? nullptr : it->second.get();
-}
+WindowObject* WindowObjectLocked(HWND hwnd) { return hwnd == nullptr ? nullptr : Reg().index.Find(WindowValue(hwnd)); }
 
 std::vector<HWND>* SiblingListLocked(const WindowObject& window)
 {
@@ -401,6 +394,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     {
         std::lock_guard lock(WindowsMutex());
         Reg().windows.emplace(WindowValue(window->handle), window);
+        Reg().index.Insert(WindowValue(window->handle), window.get());
         if (parentObject && (style & WS_CHILD))
         {
             parentObject->children.push_back(window->handle);
@@ -504,6 +498,7 @@ void Unlink(const std::shared_ptr<WindowObject>& window)
     auto& reg = Reg();
     SetNeedsPaintLocked(*window, false);
     reg.windows.erase(WindowValue(window->handle));
+    reg.index.Erase(WindowValue(window->handle));
     reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), window->handle), reg.order.end());
     if (window->parent && window->parent != HWND_MESSAGE)
     {
@@ -803,8 +798,8 @@ HWND GetDlgItem(HWND parent, int id)
     }
     for (HWND child : window->children)
     {
-        auto it = Reg().windows.find(WindowValue(child));
-        if (it != Reg().windows.end() && static_cast<int>(it->second->id) == id)
+        const WindowObject* found = WindowObjectLocked(child);
+        if (found != nullptr && static_cast<int>(found->id) == id)
         {
             window->dlgItemMemo[id] = {child, window->childrenVersion};
             return child;
