@@ -4,6 +4,7 @@
 // runtime folder (mode 0700), with the peer's user checked on every connection.
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -24,6 +25,11 @@ int ListenSocket(const std::string& path, std::string& error);
 bool PeerIsSameUser(int fd);
 // Writes all of bytes on a blocking socket; false when the peer is gone.
 bool WriteAll(int fd, const std::string& bytes);
+// The same, handing the descriptor `passed` over with the first byte.
+bool WriteAllWithDescriptor(int fd, const std::string& bytes, int passed);
+// Receives like recv; a descriptor that came with the bytes goes into `passed`, in place of
+// (and closing) one held there already, so a peer never gets more than one held for it.
+ssize_t ReceiveWithDescriptor(int fd, char* buffer, std::size_t size, int& passed);
 
 // A program filling its lists asks simhw hundreds of questions back to back, and each round trip
 // then costs both sides a sleep and a wake-up: most of its time, more so on a loaded machine. A
