@@ -363,12 +363,14 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
     std::size_t took = ring.Take(m_in, READ_CHUNK);
     if (took == 0)
     {
-        burst.Spin(sent,
-                   [&]
-                   {
-                       took = ring.Take(m_in, READ_CHUNK);
-                       return took > 0 || ring.Broken() ? 1 : 0;
-                   });
+        burst.Spin(
+            sent,
+            [&]
+            {
+                took = ring.Take(m_in, READ_CHUNK);
+                return took > 0 || ring.Broken() ? 1 : 0;
+            },
+            BurstWait::MEMORY_LOOKS_PER_YIELD);
     }
     if (took == 0 && !ring.Broken())
     {

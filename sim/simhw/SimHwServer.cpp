@@ -424,17 +424,27 @@ bool SimHwServer::Wait(std::vector<pollfd>& fds, win::Micros sleep, int& ready)
         poll(0);
         return true;
     }
+    // In a burst the rings are looked at in memory; the sockets as often as a client on them
+    // needs, or else at the pace above.
+    const bool socketClients = std::any_of(m_clients.begin(), m_clients.end(),
+                                           [](const auto& client) { return !client.second->rings; });
     bool polled = false;
-    const int found = m_burst.Spin(m_lastAnswered,
-                                   [&]
-                                   {
-                                       if (RingsHaveWork())
-                                       {
-                                           return 1;
-                                       }
-                                       polled = true;
-                                       return poll(0);
-                                   });
+    const int found = m_burst.Spin(
+        m_lastAnswered,
+        [&]
+        {
+            if (RingsHaveWork())
+            {
+                return 1;
+            }
+            if (!socketClients && std::chrono::steady_clock::now() - m_lastPolled < POLL_AT_LEAST)
+            {
+                return 0;
+            }
+            polled = true;
+            return poll(0);
+        },
+        socketClients ? 1 : BurstWait::MEMORY_LOOKS_PER_YIELD);
     if (found > 0)
     {
         return polled;

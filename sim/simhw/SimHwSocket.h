@@ -46,16 +46,19 @@ public:
     bool InBurst() const { return m_burst; }
 
     // Tries `look` (a count of what is ready, 0 or less for nothing) until it finds something
-    // or `from` + WINDOW passes; 0 when the burst is over, and the caller then sleeps.
+    // or `from` + WINDOW passes; 0 when the burst is over, and the caller then sleeps. A look
+    // that is a system call gives the processor up after each try; one that only reads shared
+    // memory (looksPerYield > 1) pauses between tries and gives it up after that many, so a peer
+    // on the same processor still runs within microseconds.
     template <class Look>
-    int Spin(std::chrono::steady_clock::time_point from, Look look) const
+    int Spin(std::chrono::steady_clock::time_point from, Look look, int looksPerYield = 1) const
     {
         if (!m_burst)
         {
             return 0;
         }
         const auto until = from + WINDOW;
-        for (;;)
+        for (int looks = 1;; ++looks)
         {
             const int found = look();
             if (found > 0)
@@ -66,11 +69,30 @@ public:
             {
                 return 0;
             }
-            ::sched_yield();
+            if (looks % looksPerYield == 0)
+            {
+                ::sched_yield();
+            }
+            else
+            {
+                Pause();
+            }
         }
     }
 
+    // Looks at memory a peer writes this often between giving the processor up.
+    static constexpr int MEMORY_LOOKS_PER_YIELD = 32;
+
 private:
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
     bool m_burst = false;
 };
 
