@@ -65,23 +65,22 @@ public:
             {
                 return found;
             }
+            if (looks % looksPerYield != 0)
+            {
+                Pause();
+                continue;
+            }
+            // Reading the clock costs about what a look at memory does: once a round is enough.
             if (std::chrono::steady_clock::now() >= until)
             {
                 return 0;
             }
-            if (looks % looksPerYield == 0)
-            {
-                ::sched_yield();
-            }
-            else
-            {
-                Pause();
-            }
+            ::sched_yield();
         }
     }
 
     // Looks at memory a peer writes this often between giving the processor up.
-    static constexpr int MEMORY_LOOKS_PER_YIELD = 32;
+    static constexpr int MEMORY_LOOKS_PER_YIELD = 128;
 
 private:
     static void Pause()
