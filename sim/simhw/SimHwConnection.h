@@ -64,6 +64,7 @@ public:
     // Offers simhw shared rings for the rest of the link (after hello); false, with why, when
     // they cannot be had: the link then goes on over the socket.
     bool UseRings(std::string* why = nullptr);
+    // Whether the requests go through the rings.
     bool UsesRings();
 
     bool IsConnected() const { return m_connected; }

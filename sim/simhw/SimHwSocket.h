@@ -70,7 +70,7 @@ public:
                 Pause();
                 continue;
             }
-            // Reading the clock costs about what a look at memory does: once a round is enough.
+            // On a virtual machine the clock costs more than a look at memory: once a round will do.
             if (std::chrono::steady_clock::now() >= until)
             {
                 return 0;
