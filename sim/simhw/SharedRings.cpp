@@ -35,6 +35,14 @@ template <class Word> std::atomic_ref<Word> Shared(Word& word)
     return std::atomic_ref<Word>(word);
 }
 
+// All of it at once: a program's resident size is then what it is from the link's start, rather
+// than growing by a page each time the bytes come round to one not touched yet, and no page
+// fault falls into a burst.
+void* Map(int fd)
+{
+    return ::mmap(nullptr, RINGS_REGION_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+}
+
 std::string Number(std::uint64_t v)
 {
     return std::to_string(v);
@@ -166,8 +174,7 @@ std::unique_ptr<SharedRings> SharedRings::Create(int& fd, std::string& error)
     // Sealed at its size: simhw maps it only when it cannot shrink under simhw's feet.
     void* base = MAP_FAILED;
     if (::ftruncate(fd, static_cast<off_t>(RINGS_REGION_SIZE)) != 0 ||
-        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0 ||
-        (base = ::mmap(nullptr, RINGS_REGION_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED)
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0 || (base = Map(fd)) == MAP_FAILED)
     {
         error = std::string("shared memory for simhw: ") + std::strerror(errno);
         ::close(fd);
@@ -199,7 +206,7 @@ std::unique_ptr<SharedRings> SharedRings::Adopt(int fd, std::string& why)
               std::to_string(RINGS_REGION_SIZE);
         return nullptr;
     }
-    void* base = ::mmap(nullptr, RINGS_REGION_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* base = Map(fd);
     if (base == MAP_FAILED)
     {
         why = std::string("mmap: ") + std::strerror(errno);
