@@ -137,6 +137,10 @@ private:
             connection->Close();
             return nullptr;
         }
+        if (!connection->UseRings(&why))
+        {
+            std::cerr << "simhw client: no shared rings with simhw (" << why << "); requests go by the socket\n";
+        }
         return connection;
     }
 

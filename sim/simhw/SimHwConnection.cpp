@@ -18,6 +18,11 @@ namespace
 
 // The longest a receive waits before the reader looks at the time again.
 constexpr std::chrono::milliseconds RECEIVE_WAIT{1000};
+// The longest a message without a call of its own waits for simhw to take it (a full ring), and
+// for the answer to an offer of rings.
+constexpr std::chrono::seconds TAKE_WAIT{10};
+// The most taken from the socket or the ring at once.
+constexpr std::size_t READ_CHUNK = 65536;
 
 } // namespace
 
@@ -85,48 +90,21 @@ bool SimHwConnection::WaitDisconnected(std::chrono::milliseconds timeout)
 
 bool SimHwConnection::Post(const Message& message)
 {
-    if (!m_connected)
-    {
-        return false;
-    }
-    const std::string bytes = EncodeMessage(message);
-    std::lock_guard lock(m_sendMutex);
-    if (m_fd < 0 || !WriteAll(m_fd, bytes))
-    {
-        m_connected = false;
-        return false;
-    }
-    return true;
+    return Send(EncodeMessage(message), Clock::now() + TAKE_WAIT);
 }
 
-std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
-                                             std::chrono::milliseconds timeout)
+template <class Done>
+bool SimHwConnection::WaitReading(std::unique_lock<std::mutex>& lock, Done done, Clock::time_point deadline,
+                                  const BurstWait& burst, Clock::time_point sent)
 {
-    if (request.id == 0)
-    {
-        request.id = NextId();
-    }
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + timeout;
-    Waiter waiter;
-    BurstWait burst;
-    {
-        std::lock_guard lock(m_mutex);
-        m_waiters[request.id] = &waiter;
-        ++m_calls;
-        m_burst.NoteGap(started - m_lastCallEnded);
-        burst = m_burst;
-    }
-    const bool sent = Post(request);
-    std::unique_lock lock(m_mutex);
     bool late = false;
-    while (sent && !waiter.done && m_connected && !late)
+    while (!done() && m_connected && !late)
     {
         if (!m_reading)
         {
             m_reading = true;
             lock.unlock();
-            late = !ReadSome(deadline, burst, started);
+            late = !ReadSome(deadline, burst, sent);
             lock.lock();
             m_reading = false;
             if (m_callersWaiting > 0)
@@ -141,9 +119,85 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
             --m_callersWaiting;
         }
     }
+    return !late;
+}
+
+bool SimHwConnection::Send(const std::string& frame, Clock::time_point deadline)
+{
+    if (!m_connected)
+    {
+        return false;
+    }
+    std::lock_guard send(m_sendMutex);
+    if (m_fd < 0)
+    {
+        return false;
+    }
+    if (!m_writeRing)
+    {
+        if (!WriteAll(m_fd, frame))
+        {
+            m_connected = false;
+            return false;
+        }
+        return true;
+    }
+    RingWriter& ring = m_rings->Out();
+    // A frame goes in whole; until it fits, simhw's wake byte for the room it made reaches
+    // whoever reads.
+    while (ring.Room() < frame.size() && !ring.Broken())
+    {
+        if (!ring.PrepareToWaitForRoom(frame.size()))
+        {
+            continue;
+        }
+        std::unique_lock lock(m_mutex);
+        if (!WaitReading(lock, [&] { return ring.Room() >= frame.size() || ring.Broken(); }, deadline) ||
+            !m_connected)
+        {
+            return false;
+        }
+    }
+    if (ring.Broken())
+    {
+        Malformed("simhw broke the request ring (" + ring.Why() + ")");
+        return false;
+    }
+    ring.Put(frame);
+    if (ring.TakeSleeper())
+    {
+        SendWake(m_fd);
+    }
+    return true;
+}
+
+std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
+                                             std::chrono::milliseconds timeout)
+{
+    if (request.id == 0)
+    {
+        request.id = NextId();
+    }
+    const auto started = Clock::now();
+    const auto deadline = started + timeout;
+    Waiter waiter;
+    BurstWait burst;
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiters[request.id] = &waiter;
+        ++m_calls;
+        m_burst.NoteGap(started - m_lastCallEnded);
+        burst = m_burst;
+    }
+    const bool sent = Send(EncodeMessage(request), deadline);
+    std::unique_lock lock(m_mutex);
+    if (sent)
+    {
+        WaitReading(lock, [&] { return waiter.done; }, deadline, burst, started);
+    }
     m_waiters.erase(request.id);
     --m_calls;
-    m_lastCallEnded = std::chrono::steady_clock::now();
+    m_lastCallEnded = Clock::now();
     if (m_calls == 0 && !m_notices.empty())
     {
         m_backgroundWake.notify_one();
@@ -164,22 +218,88 @@ std::optional<Message> SimHwConnection::Call(Message request, std::string* why,
     return waiter.reply;
 }
 
-bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline,
-                               const BurstWait& burst, std::chrono::steady_clock::time_point sent)
+bool SimHwConnection::UseRings(std::string* why)
 {
-    char buffer[65536];
-    ssize_t n = 0;
-    const bool found = burst.Spin(sent,
-                                  [&]
-                                  {
-                                      n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                                      return n >= 0 ? 1 : 0;
-                                  }) > 0;
-    while (!found)
+    auto fail = [&](const std::string& reason)
+    {
+        if (why != nullptr)
+        {
+            *why = reason;
+        }
+        return false;
+    };
+    int fd = -1;
+    std::string error;
+    std::unique_ptr<SharedRings> rings = SharedRings::Create(fd, error);
+    if (!rings)
+    {
+        return fail(error);
+    }
+    Message offer;
+    offer.type = MsgType::OfferRings;
+    offer.id = NextId();
+    const auto deadline = Clock::now() + TAKE_WAIT;
+    Waiter waiter;
+    // Nothing else goes out until the answer: what follows the offer goes by the rings, or by
+    // the socket when simhw says no.
+    std::lock_guard send(m_sendMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_rings)
+        {
+            ::close(fd);
+            return fail("the link has rings already");
+        }
+        m_rings = std::move(rings);
+        m_ringOffer = offer.id;
+        m_waiters[offer.id] = &waiter;
+        ++m_calls;
+    }
+    const bool sent = m_connected && m_fd >= 0 && WriteAllWithDescriptor(m_fd, EncodeMessage(offer), fd);
+    ::close(fd);
+    std::unique_lock lock(m_mutex);
+    if (sent)
+    {
+        WaitReading(lock, [&] { return waiter.done; }, deadline);
+    }
+    m_waiters.erase(offer.id);
+    --m_calls;
+    m_ringOffer = 0;
+    if (m_calls == 0 && !m_notices.empty())
+    {
+        m_backgroundWake.notify_one();
+    }
+    if (m_readRing)
+    {
+        m_writeRing = true;
+        return true;
+    }
+    if (!waiter.done)
+    {
+        // Whether simhw reads on from the socket or from the rings cannot be known now.
+        if (m_fd >= 0)
+        {
+            ::shutdown(m_fd, SHUT_RDWR);
+        }
+        return fail(m_connected ? "simhw did not answer the offer" : "simhw went away");
+    }
+    m_rings.reset();
+    return fail(waiter.why);
+}
+
+bool SimHwConnection::UsesRings()
+{
+    std::lock_guard send(m_sendMutex);
+    return m_writeRing;
+}
+
+ssize_t SimHwConnection::Receive(std::optional<Clock::time_point> deadline, char* buffer, std::size_t size)
+{
+    for (;;)
     {
         // A call far from its time-out waits in recv alone, which the socket's receive time-out
         // bounds; asking poll first would cost a second system call on every reply.
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (deadline && *deadline - now < RECEIVE_WAIT)
         {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
@@ -191,15 +311,40 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
             }
             if (polled == 0)
             {
-                return false;
+                return -1;
             }
         }
-        n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(m_fd, buffer, size, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         {
             continue;
         }
-        break;
+        return std::max<ssize_t>(n, 0);
+    }
+}
+
+bool SimHwConnection::ReadSome(std::optional<Clock::time_point> deadline, const BurstWait& burst,
+                               Clock::time_point sent)
+{
+    if (m_readRing)
+    {
+        return ReadRing(deadline, burst, sent);
+    }
+    char buffer[READ_CHUNK];
+    ssize_t n = 0;
+    const bool found = burst.Spin(sent,
+                                  [&]
+                                  {
+                                      n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                                      return n >= 0 ? 1 : 0;
+                                  }) > 0;
+    if (!found)
+    {
+        n = Receive(deadline, buffer, sizeof buffer);
+        if (n < 0)
+        {
+            return false;
+        }
     }
     if (n <= 0)
     {
@@ -207,6 +352,61 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
         return true;
     }
     m_in.append(buffer, static_cast<std::size_t>(n));
+    TakeFrames();
+    return true;
+}
+
+bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const BurstWait& burst,
+                               Clock::time_point sent)
+{
+    RingReader& ring = m_rings->In();
+    std::size_t took = ring.Take(m_in, READ_CHUNK);
+    if (took == 0)
+    {
+        burst.Spin(
+            sent,
+            [&]
+            {
+                took = ring.Take(m_in, READ_CHUNK);
+                return took > 0 || ring.Broken() ? 1 : 0;
+            },
+            BurstWait::MEMORY_LOOKS_PER_YIELD);
+    }
+    if (took == 0 && !ring.Broken())
+    {
+        if (ring.PrepareToSleep())
+        {
+            // Only wake bytes come by the socket now; any number of them means "look".
+            char wakes[256];
+            const ssize_t n = Receive(deadline, wakes, sizeof wakes);
+            ring.Woke();
+            if (n < 0)
+            {
+                return false;
+            }
+            if (n == 0)
+            {
+                Ended();
+                return true;
+            }
+        }
+        took = ring.Take(m_in, READ_CHUNK);
+    }
+    if (ring.Broken())
+    {
+        Malformed("simhw broke the reply ring (" + ring.Why() + ")");
+        return true;
+    }
+    if (took > 0 && ring.TakeWaitingProducer())
+    {
+        SendWake(m_fd);
+    }
+    TakeFrames();
+    return true;
+}
+
+void SimHwConnection::TakeFrames()
+{
     for (;;)
     {
         std::size_t size = 0;
@@ -214,14 +414,12 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
         FrameCheck check = CheckFrame(m_in, size, &why);
         if (check == FrameCheck::NeedMore)
         {
-            return true;
+            return;
         }
         if (check == FrameCheck::Malformed)
         {
-            std::cerr << "simhw client: a malformed frame from simhw (" << why << "); link closed\n";
-            ::shutdown(m_fd, SHUT_RDWR);
-            Ended();
-            return true;
+            Malformed("a malformed frame from simhw (" + why + ")");
+            return;
         }
         std::optional<Message> message = DecodeMessage(m_in.substr(0, size), &why);
         m_in.erase(0, size);
@@ -234,23 +432,33 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
         if (message->type == MsgType::Reply || message->type == MsgType::Refused)
         {
             auto it = m_waiters.find(message->id);
-            if (it != m_waiters.end())
+            if (it == m_waiters.end())
             {
-                Waiter& waiter = *it->second;
-                waiter.done = true;
-                waiter.noticesBefore = m_noticesQueued;
-                if (message->type == MsgType::Reply)
-                {
-                    waiter.reply = std::move(*message);
-                }
-                else
-                {
-                    waiter.why = "simhw refused the request: " + message->text;
-                }
-                if (m_callersWaiting > 0)
-                {
-                    m_changed.notify_all();
-                }
+                continue;
+            }
+            Waiter& waiter = *it->second;
+            waiter.done = true;
+            waiter.noticesBefore = m_noticesQueued;
+            const bool ringsTaken = message->id == m_ringOffer && message->type == MsgType::Reply;
+            if (message->type == MsgType::Reply)
+            {
+                waiter.reply = std::move(*message);
+            }
+            else
+            {
+                waiter.why = "simhw refused the request: " + message->text;
+            }
+            if (m_callersWaiting > 0)
+            {
+                m_changed.notify_all();
+            }
+            if (ringsTaken)
+            {
+                // simhw's last frame on the socket: what it sends next comes by the ring, and
+                // any bytes after this one here are wake bytes.
+                m_readRing = true;
+                m_in.clear();
+                return;
             }
             continue;
         }
@@ -258,6 +466,13 @@ bool SimHwConnection::ReadSome(std::optional<std::chrono::steady_clock::time_poi
         ++m_noticesQueued;
         m_backgroundWake.notify_one();
     }
+}
+
+void SimHwConnection::Malformed(const std::string& what)
+{
+    std::cerr << "simhw client: " << what << "; link closed\n";
+    ::shutdown(m_fd, SHUT_RDWR);
+    Ended();
 }
 
 void SimHwConnection::Ended()

@@ -10,6 +10,10 @@
 // request. Whoever holds the reading role reads; it hands replies to their callers and queues
 // notices for the link's thread, which reads only while no call waits. A call returns once the
 // notices simhw sent before its reply have been handled, as if one thread had read them all.
+//
+// Once UseRings has set shared rings up with simhw, the frames go through them instead of the
+// socket: while a burst of calls goes on neither side makes a system call, and a side that
+// waits longer still sleeps on the socket, woken by a byte.
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "sim/simhw/SharedRings.h"
 #include "sim/simhw/SimHwProtocol.h"
 #include "sim/simhw/SimHwSocket.h"
 
@@ -53,8 +58,14 @@ public:
     // request that may complete later under the same id). Unique in the process, across
     // connections too, so a request of a link that ended never meets one of the next link.
     std::uint32_t NextId() { return s_nextId++; }
-    // Sends a message that has no reply; false when simhw is gone.
+    // Sends a message that has no reply; false when simhw is gone (or took no request for the
+    // time-out of a call).
     bool Post(const Message& message);
+    // Offers simhw shared rings for the rest of the link (after hello); false, with why, when
+    // they cannot be had: the link then goes on over the socket.
+    bool UseRings(std::string* why = nullptr);
+    // Whether the requests go through the rings.
+    bool UsesRings();
 
     bool IsConnected() const { return m_connected; }
     // Waits until simhw ends the link; false when it still stands after the time-out.
@@ -63,13 +74,28 @@ public:
     void Close();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     explicit SimHwConnection(int fd);
     void ReadLoop();
+    // Until done() (checked with m_mutex held) or the deadline: reads while no other thread
+    // does, else waits for the one that does. False when the deadline passed.
+    template <class Done>
+    bool WaitReading(std::unique_lock<std::mutex>& lock, Done done, Clock::time_point deadline,
+                     const BurstWait& burst = {}, Clock::time_point sent = {});
+    // Writes a frame, by the ring once there is one; false when it could not go.
+    bool Send(const std::string& frame, Clock::time_point deadline);
     // With the reading role: reads what arrives until deadline (none: no limit), hands replies
     // to their callers and queues notices; a call in a burst looks for its reply a while before
     // it sleeps. False when nothing came in time; the link's end shows in m_connected.
-    bool ReadSome(std::optional<std::chrono::steady_clock::time_point> deadline, const BurstWait& burst = {},
-                  std::chrono::steady_clock::time_point sent = {});
+    bool ReadSome(std::optional<Clock::time_point> deadline, const BurstWait& burst = {}, Clock::time_point sent = {});
+    bool ReadRing(std::optional<Clock::time_point> deadline, const BurstWait& burst, Clock::time_point sent);
+    // Sleeps on the socket for bytes until deadline; their count, 0 at its end, -1 when late.
+    ssize_t Receive(std::optional<Clock::time_point> deadline, char* buffer, std::size_t size);
+    // Hands on the whole frames in m_in.
+    void TakeFrames();
+    // Closes the link for what simhw sent (a broken frame or ring).
+    void Malformed(const std::string& what);
     void Ended();
 
     int m_fd;
@@ -79,6 +105,14 @@ private:
     std::mutex m_sendMutex;
     // Bytes read but not yet a whole frame; only the holder of the reading role touches them.
     std::string m_in;
+
+    // The rings offered to simhw; kept for the link's life once simhw took them. Frames come
+    // by them once the reader met the offer's answer (a holder of the reading role reads
+    // m_readRing), and go by them once the offer returned (under m_sendMutex).
+    std::unique_ptr<SharedRings> m_rings;
+    std::uint32_t m_ringOffer = 0;
+    bool m_readRing = false;
+    bool m_writeRing = false;
 
     std::mutex m_mutex;
     // Callers waiting for the reading role or for a reply another thread read for them.
@@ -101,7 +135,7 @@ private:
     int m_callersWaiting = 0;
     // Calls that follow each other closely are a burst (see BurstWait).
     BurstWait m_burst;
-    std::chrono::steady_clock::time_point m_lastCallEnded;
+    Clock::time_point m_lastCallEnded;
     std::deque<Message> m_notices;
     std::uint64_t m_noticesQueued = 0;
     std::uint64_t m_noticesHandled = 0;

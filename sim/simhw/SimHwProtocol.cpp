@@ -52,6 +52,7 @@ const Schema SCHEMAS[] = {
     {MsgType::Status, "Status", {}},
     {MsgType::Log, "Log", {F::Count}}, // offset into the log text; 0 takes a new copy
     {MsgType::Stop, "Stop", {}},
+    {MsgType::OfferRings, "OfferRings", {}},
 
     // A reply's fields mean what its request's answer needs: a result in status, a handle,
     // bytes reported in count, output in data (and data2 for the mixer's arrays), text for

@@ -20,7 +20,8 @@ namespace sim::simhw
 {
 
 constexpr std::uint32_t FRAME_MAGIC = 0x57484D53; // "SMHW"
-constexpr std::uint32_t PROTOCOL_VERSION = 1;
+// 2: a client that said hello may offer shared rings (OfferRings).
+constexpr std::uint32_t PROTOCOL_VERSION = 2;
 constexpr std::size_t HEADER_SIZE = 16;
 // Large enough for the biggest mixer request (1024 controls of 148 bytes); nothing legitimate
 // comes near it otherwise.
@@ -50,6 +51,10 @@ enum class MsgType : std::uint16_t
     Status = 16,
     Log = 17,
     Stop = 18,
+    // The region of SharedRings.h, as a descriptor passed with the frame's first byte. From
+    // simhw's Reply on, everything both ways goes through the rings; the socket carries wake
+    // bytes only.
+    OfferRings = 19,
 
     // simhw -> client
     Reply = 0x80,

@@ -27,6 +27,7 @@
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
 #include "platform/time/Clock.h"
+#include "sim/simhw/SharedRings.h"
 #include "sim/simhw/SimHwSocket.h"
 
 namespace sim::simhw
@@ -40,6 +41,11 @@ namespace
 constexpr std::size_t MAX_QUEUED_OUTPUT = 16 * 1024 * 1024;
 // The loop looks at the world at least this often, whatever is scheduled.
 constexpr win::Micros LONGEST_SLEEP_US = 50'000;
+// While a ring always has work the sockets (new clients, posted actions, clients on the
+// socket) are still asked this often.
+constexpr std::chrono::microseconds POLL_AT_LEAST{500};
+// The most taken from a socket or a ring at once.
+constexpr std::size_t READ_CHUNK = 65536;
 
 std::string Hex(const std::vector<win::BYTE>& bytes, std::size_t limit = 64)
 {
@@ -142,6 +148,12 @@ struct SimHwServer::Client
     std::string name = "?";
     std::string in;
     std::string out;
+    // With rings, the bytes at the front of out that still go by the socket: those queued up to
+    // and with the answer that set the rings up. Without rings all of out goes by the socket.
+    std::unique_ptr<SharedRings> rings;
+    std::size_t socketOut = 0;
+    // The descriptor that came with the client's bytes, for its OfferRings.
+    int offered = -1;
     bool dead = false;
     // Programs on the shared world say hello; simhw's own commands (status, log, stop) do not.
     bool greeted = false;
@@ -155,10 +167,22 @@ struct SimHwServer::Client
     std::map<std::uint32_t, std::pair<win::DWORD, std::shared_ptr<win::IrdaConnection>>> irda;
     std::multiset<win::UINT> mixerOpens;
 
+    Client() = default;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    ~Client()
+    {
+        if (offered >= 0)
+        {
+            ::close(offered);
+        }
+    }
+
     std::string Describe() const
     {
         return "client #" + std::to_string(id) + " (" + name + ", pid " + std::to_string(pid) + ")";
     }
+    std::size_t BySocket() const { return rings ? socketOut : out.size(); }
 };
 
 SimHwServer::SimHwServer(sim::World& world) : m_world(world)
@@ -277,30 +301,17 @@ void SimHwServer::Loop()
     for (auto& [id, client] : m_clients)
     {
         short events = POLLIN;
-        if (!client->out.empty())
+        if (client->BySocket() > 0)
         {
             events |= POLLOUT;
         }
         fds.push_back({client->fd, events, 0});
         order.push_back(id);
     }
-    timespec timeout{static_cast<time_t>(sleep / 1000000), static_cast<long>((sleep % 1000000) * 1000)};
-    int ready = m_burst.Spin(m_lastAnswered,
-                             [&]
-                             {
-                                 timespec none{0, 0};
-                                 return ::ppoll(fds.data(), fds.size(), &none, nullptr);
-                             });
-    if (ready <= 0)
-    {
-        ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
-    }
-    if (ready < 0 && errno != EINTR)
-    {
-        Note(std::string("poll: ") + std::strerror(errno));
-    }
+    int ready = 0;
+    const bool polled = Wait(fds, sleep, ready);
 
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0)
+    if (polled && ready > 0 && (fds[0].revents & POLLIN) != 0)
     {
         std::uint64_t count = 0;
         [[maybe_unused]] ssize_t n = ::read(m_wake, &count, sizeof count);
@@ -314,21 +325,25 @@ void SimHwServer::Loop()
     {
         action();
     }
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0)
+    if (polled && ready > 0 && (fds[1].revents & POLLIN) != 0)
     {
         Accept();
     }
-    for (std::size_t i = 0; ready > 0 && i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
         auto it = m_clients.find(order[i]);
         if (it == m_clients.end() || it->second->dead)
         {
             continue;
         }
-        const short revents = fds[i + 2].revents;
+        const short revents = polled && ready > 0 ? fds[i + 2].revents : 0;
         if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0)
         {
             ReadFrom(*it->second);
+        }
+        if (it->second->rings && !it->second->dead)
+        {
+            ReadRing(*it->second);
         }
     }
 
@@ -386,12 +401,103 @@ void SimHwServer::Accept()
     }
 }
 
+bool SimHwServer::Wait(std::vector<pollfd>& fds, win::Micros sleep, int& ready)
+{
+    auto poll = [&](win::Micros wait)
+    {
+        timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>((wait % 1000000) * 1000)};
+        ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+        if (ready < 0 && errno != EINTR)
+        {
+            Note(std::string("poll: ") + std::strerror(errno));
+        }
+        m_lastPolled = std::chrono::steady_clock::now();
+        return ready;
+    };
+    // A request in a ring is taken at once, at no system call; the sockets wait a little.
+    if (RingsHaveWork())
+    {
+        if (std::chrono::steady_clock::now() - m_lastPolled < POLL_AT_LEAST)
+        {
+            return false;
+        }
+        poll(0);
+        return true;
+    }
+    // In a burst the rings are looked at in memory; the sockets as often as a client on them
+    // needs, or else at the pace above.
+    const bool socketClients = std::any_of(m_clients.begin(), m_clients.end(),
+                                           [](const auto& client) { return !client.second->rings; });
+    bool polled = false;
+    const int found = m_burst.Spin(
+        m_lastAnswered,
+        [&]
+        {
+            if (RingsHaveWork())
+            {
+                return 1;
+            }
+            if (!socketClients && std::chrono::steady_clock::now() - m_lastPolled < POLL_AT_LEAST)
+            {
+                return 0;
+            }
+            polled = true;
+            return poll(0);
+        },
+        socketClients ? 1 : BurstWait::MEMORY_LOOKS_PER_YIELD);
+    if (found > 0)
+    {
+        return polled;
+    }
+    // Each ring's reader says it sleeps, then looks once more: a client that wrote before it
+    // could see that is served now, one that writes after it wakes simhw with a byte.
+    bool idle = true;
+    for (auto& [id, client] : m_clients)
+    {
+        if (client->rings && !client->dead && !client->rings->In().PrepareToSleep())
+        {
+            idle = false;
+        }
+    }
+    poll(idle ? sleep : 0);
+    for (auto& [id, client] : m_clients)
+    {
+        if (client->rings)
+        {
+            client->rings->In().Woke();
+        }
+    }
+    return true;
+}
+
+bool SimHwServer::RingsHaveWork()
+{
+    for (auto& [id, client] : m_clients)
+    {
+        if (!client->rings || client->dead)
+        {
+            continue;
+        }
+        SharedRings& rings = *client->rings;
+        // Output waiting for room counts once the client made some.
+        if (rings.In().Ready() > 0 || rings.In().Broken() ||
+            (!client->out.empty() && client->socketOut == 0 && rings.Out().Room() > 0) || rings.Out().Broken())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SimHwServer::ReadFrom(Client& client)
 {
-    char buffer[65536];
+    char buffer[READ_CHUNK];
     for (;;)
     {
-        ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+        // Before rings a client may pass the descriptor of its offer; after, its socket carries
+        // only wake bytes, which say nothing the ring does not.
+        ssize_t n = client.rings ? ::recv(client.fd, buffer, sizeof buffer, 0)
+                                 : ReceiveWithDescriptor(client.fd, buffer, sizeof buffer, client.offered);
         if (n < 0 && errno == EINTR)
         {
             continue;
@@ -413,41 +519,11 @@ void SimHwServer::ReadFrom(Client& client)
             }
             return;
         }
-        client.in.append(buffer, static_cast<std::size_t>(n));
-
-        for (;;)
+        if (!client.rings)
         {
-            std::size_t frameSize = 0;
-            std::string why;
-            FrameCheck check = CheckFrame(client.in, frameSize, &why);
-            if (check == FrameCheck::NeedMore)
-            {
-                break;
-            }
-            if (check == FrameCheck::Malformed)
-            {
-                // Nothing after a broken header can be trusted to start a frame.
-                Refuse(client, 0, "malformed frame (" + why + ")");
-                Drop(client, "sent a malformed frame: " + why);
-                return;
-            }
-            std::string frame = client.in.substr(0, frameSize);
-            client.in.erase(0, frameSize);
-            std::optional<Message> request = DecodeMessage(frame, &why);
-            if (!request)
-            {
-                std::uint32_t id = 0;
-                std::memcpy(&id, frame.data() + 12, sizeof id);
-                Refuse(client, id, "malformed request (" + why + ")");
-                continue;
-            }
-            if (!m_tookRequest)
-            {
-                m_burst.NoteGap(std::chrono::steady_clock::now() - m_lastAnswered);
-                m_tookRequest = true;
-            }
-            Handle(client, *request);
-            if (client.dead)
+            client.in.append(buffer, static_cast<std::size_t>(n));
+            HandleFrames(client);
+            if (client.dead || client.rings)
             {
                 return;
             }
@@ -458,6 +534,114 @@ void SimHwServer::ReadFrom(Client& client)
             // asking again now would only cost a call that finds nothing.
             return;
         }
+    }
+}
+
+void SimHwServer::ReadRing(Client& client)
+{
+    RingReader& ring = client.rings->In();
+    for (;;)
+    {
+        const std::size_t took = ring.Take(client.in, READ_CHUNK);
+        if (took > 0 && ring.TakeWaitingProducer())
+        {
+            SendWake(client.fd);
+        }
+        if (ring.Broken())
+        {
+            Drop(client, "broke its shared ring (" + ring.Why() + ")");
+            return;
+        }
+        if (took == 0)
+        {
+            return;
+        }
+        HandleFrames(client);
+        if (client.dead || took < READ_CHUNK)
+        {
+            return;
+        }
+    }
+}
+
+void SimHwServer::HandleFrames(Client& client)
+{
+    for (;;)
+    {
+        std::size_t frameSize = 0;
+        std::string why;
+        FrameCheck check = CheckFrame(client.in, frameSize, &why);
+        if (check == FrameCheck::NeedMore)
+        {
+            return;
+        }
+        if (check == FrameCheck::Malformed)
+        {
+            // Nothing after a broken header can be trusted to start a frame.
+            Refuse(client, 0, "malformed frame (" + why + ")");
+            Drop(client, "sent a malformed frame: " + why);
+            return;
+        }
+        std::string frame = client.in.substr(0, frameSize);
+        client.in.erase(0, frameSize);
+        std::optional<Message> request = DecodeMessage(frame, &why);
+        if (!request)
+        {
+            std::uint32_t id = 0;
+            std::memcpy(&id, frame.data() + 12, sizeof id);
+            Refuse(client, id, "malformed request (" + why + ")");
+            continue;
+        }
+        if (!m_tookRequest)
+        {
+            m_burst.NoteGap(std::chrono::steady_clock::now() - m_lastAnswered);
+            m_tookRequest = true;
+        }
+        Handle(client, *request);
+        if (client.dead)
+        {
+            return;
+        }
+    }
+}
+
+void SimHwServer::HandleOfferRings(Client& client, const Message& request)
+{
+    const int fd = std::exchange(client.offered, -1);
+    std::string why;
+    std::unique_ptr<SharedRings> rings;
+    if (client.rings)
+    {
+        why = "the client has them already";
+    }
+    else if (!client.in.empty())
+    {
+        // The client stays on the socket, where these bytes belong.
+        why = "requests followed the offer on the socket";
+    }
+    else if (fd < 0)
+    {
+        why = "no shared memory came with the offer";
+    }
+    else
+    {
+        rings = SharedRings::Adopt(fd, why);
+    }
+    if (fd >= 0)
+    {
+        ::close(fd);
+    }
+    if (!rings)
+    {
+        Refuse(client, request.id, "no shared rings: " + why);
+        return;
+    }
+    // The answer is the socket's last frame; what is queued after it goes through the ring.
+    Reply(client, request.id, Message{});
+    if (!client.dead)
+    {
+        client.socketOut = client.out.size();
+        client.rings = std::move(rings);
     }
 }
 
@@ -558,6 +742,9 @@ void SimHwServer::Handle(Client& client, const Message& request)
         Reply(client, request.id, std::move(reply));
         return;
     }
+    case MsgType::OfferRings:
+        HandleOfferRings(client, request);
+        return;
     case MsgType::Stop:
         Note(client.Describe() + " asked simhw to stop");
         Reply(client, request.id, Message{});
@@ -1113,9 +1300,9 @@ void SimHwServer::DeliverQueued()
 
 void SimHwServer::Flush(Client& client)
 {
-    while (!client.out.empty() && !client.dead)
+    while (client.BySocket() > 0 && !client.dead)
     {
-        ssize_t n = ::send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(client.fd, client.out.data(), client.BySocket(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
         {
             continue;
@@ -1130,6 +1317,36 @@ void SimHwServer::Flush(Client& client)
             return;
         }
         client.out.erase(0, static_cast<std::size_t>(n));
+        if (client.rings)
+        {
+            client.socketOut -= static_cast<std::size_t>(n);
+        }
+    }
+    if (!client.rings || client.dead || client.out.empty())
+    {
+        return;
+    }
+    RingWriter& ring = client.rings->Out();
+    bool wrote = false;
+    for (;;)
+    {
+        const std::size_t put = ring.Put(client.out);
+        client.out.erase(0, put);
+        wrote = wrote || put > 0;
+        // A full ring keeps the rest queued; the client wakes simhw once it made room.
+        if (client.out.empty() || ring.Broken() || ring.PrepareToWaitForRoom(1))
+        {
+            break;
+        }
+    }
+    if (ring.Broken())
+    {
+        Drop(client, "broke its shared ring (" + ring.Why() + ")");
+        return;
+    }
+    if (wrote && ring.TakeSleeper())
+    {
+        SendWake(client.fd);
     }
 }
 
@@ -1144,6 +1361,7 @@ void SimHwServer::Drop(Client& client, const std::string& why)
     ReleaseAll(client);
     client.dead = true;
     client.out.clear();
+    client.socketOut = 0;
     if (!client.greeted && files == 0 && ports == 0 && why == "disconnected")
     {
         // simhw's own commands come and go without a word.

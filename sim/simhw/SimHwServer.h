@@ -8,6 +8,11 @@
 //
 // Each client's device files, MIDI and infrared connections and mixer opens are its own; a
 // client that goes away (closed, killed, or refused for a broken frame) releases all of them.
+//
+// A client may offer shared rings (SharedRings.h) after its hello; its frames then travel
+// through them and its socket only wakes a side that sleeps and tells when the client is gone.
+
+#include <poll.h>
 
 #include <atomic>
 #include <deque>
@@ -58,8 +63,16 @@ private:
     struct PendingIo;
 
     void Loop();
+    // Waits for the sockets (fds, the clients' from index 2 on, in order) and the rings; false
+    // when the sockets were not asked this turn (a ring had work and they were asked lately).
+    bool Wait(std::vector<pollfd>& fds, win::Micros sleep, int& ready);
+    bool RingsHaveWork();
     void Accept();
     void ReadFrom(Client& client);
+    void ReadRing(Client& client);
+    // Handles the whole frames in client.in.
+    void HandleFrames(Client& client);
+    void HandleOfferRings(Client& client, const Message& request);
     void Handle(Client& client, const Message& request);
     void HandleDeviceOpen(Client& client, const Message& request);
     void HandleIoControl(Client& client, const Message& request);
@@ -102,6 +115,7 @@ private:
     BurstWait m_burst;
     std::chrono::steady_clock::time_point m_lastAnswered;
     bool m_tookRequest = false;
+    std::chrono::steady_clock::time_point m_lastPolled;
 
     std::map<std::uint32_t, std::unique_ptr<Client>> m_clients;
     std::uint32_t m_nextClientId = 1;

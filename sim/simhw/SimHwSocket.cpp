@@ -148,4 +148,65 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
+bool WriteAllWithDescriptor(int fd, const std::string& bytes, int passed)
+{
+    if (bytes.empty())
+    {
+        return false;
+    }
+    iovec first{const_cast<char*>(bytes.data()), 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &first;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &passed, sizeof passed);
+    ssize_t n = 0;
+    do
+    {
+        n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 && WriteAll(fd, bytes.substr(1));
+}
+
+ssize_t ReceiveWithDescriptor(int fd, char* buffer, std::size_t size, int& passed)
+{
+    iovec into{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &into;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+    if (n < 0)
+    {
+        return n;
+    }
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part))
+    {
+        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
+        {
+            continue;
+        }
+        const std::size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            int received = -1;
+            std::memcpy(&received, CMSG_DATA(part) + i * sizeof(int), sizeof received);
+            if (passed >= 0)
+            {
+                ::close(passed);
+            }
+            passed = received;
+        }
+    }
+    return n;
+}
+
 } // namespace sim::simhw

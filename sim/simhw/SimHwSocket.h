@@ -4,6 +4,7 @@
 // runtime folder (mode 0700), with the peer's user checked on every connection.
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -24,6 +25,11 @@ int ListenSocket(const std::string& path, std::string& error);
 bool PeerIsSameUser(int fd);
 // Writes all of bytes on a blocking socket; false when the peer is gone.
 bool WriteAll(int fd, const std::string& bytes);
+// The same, handing the descriptor `passed` over with the first byte.
+bool WriteAllWithDescriptor(int fd, const std::string& bytes, int passed);
+// Receives like recv; a descriptor that came with the bytes goes into `passed`, in place of
+// (and closing) one held there already, so a peer never gets more than one held for it.
+ssize_t ReceiveWithDescriptor(int fd, char* buffer, std::size_t size, int& passed);
 
 // A program filling its lists asks simhw hundreds of questions back to back, and each round trip
 // then costs both sides a sleep and a wake-up: most of its time, more so on a loaded machine. A
@@ -40,22 +46,31 @@ public:
     bool InBurst() const { return m_burst; }
 
     // Tries `look` (a count of what is ready, 0 or less for nothing) until it finds something
-    // or `from` + WINDOW passes; 0 when the burst is over, and the caller then sleeps.
+    // or `from` + WINDOW passes; 0 when the burst is over, and the caller then sleeps. A look
+    // that is a system call gives the processor up after each try; one that only reads shared
+    // memory (looksPerYield > 1) pauses between tries and gives it up after that many, so a peer
+    // on the same processor still runs within microseconds.
     template <class Look>
-    int Spin(std::chrono::steady_clock::time_point from, Look look) const
+    int Spin(std::chrono::steady_clock::time_point from, Look look, int looksPerYield = 1) const
     {
         if (!m_burst)
         {
             return 0;
         }
         const auto until = from + WINDOW;
-        for (;;)
+        for (int looks = 1;; ++looks)
         {
             const int found = look();
             if (found > 0)
             {
                 return found;
             }
+            if (looks % looksPerYield != 0)
+            {
+                Pause();
+                continue;
+            }
+            // On a virtual machine the clock costs more than a look at memory: once a round will do.
             if (std::chrono::steady_clock::now() >= until)
             {
                 return 0;
@@ -64,7 +79,19 @@ public:
         }
     }
 
+    // Looks at memory a peer writes this often between giving the processor up.
+    static constexpr int MEMORY_LOOKS_PER_YIELD = 128;
+
 private:
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
     bool m_burst = false;
 };
 

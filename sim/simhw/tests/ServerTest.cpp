@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "platform/base/LastError.h"
 #include "platform/midi/SimMidiPorts.h"
 #include "platform/mixer/MmSystem.h"
+#include "sim/simhw/SharedRings.h"
 #include "sim/simhw/SimHwSocket.h"
 #include "sim/simhw/tests/SimHwTestSupport.h"
 
@@ -24,6 +27,7 @@ namespace sim::simhw
 namespace
 {
 
+using testing::Link;
 using testing::ServedWorld;
 using testing::TestClient;
 
@@ -424,6 +428,235 @@ TEST(ServerTest, AClientKilledInTheMiddleOfARequestReleasesEverythingItHeld)
     EXPECT_EQ(MidiOpen(next, MsgType::MidiOpenOutput, 0).status, win::MMSYSERR_NOERROR);
     const std::uint32_t file = next.Open(CONTROL);
     EXPECT_EQ(next.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status, 0u);
+}
+
+TEST(ServerTest, OverRingsEveryReplyComesAfterTheNoticesSentBeforeItBesideAClientOnTheSocket)
+{
+    ServedWorld served;
+    TestClient panel(served.path, "KIV_CPL");
+    TestClient host(served.path, "asio_host", Link::Socket);
+    ASSERT_TRUE(panel.Link().UsesRings());
+    ASSERT_FALSE(host.Link().UsesRings());
+
+    const std::uint32_t panelFile = panel.Open(CONTROL);
+    const std::uint32_t hostFile = host.Open(CONTROL);
+    ASSERT_NE(panelFile, 0u);
+    ASSERT_NE(hostFile, 0u);
+    _KIV_BUFFER_DEPTH depth{2000, 0, 0, 0};
+    ASSERT_EQ(host.Io(hostFile, IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(depth), 0).status, 0u);
+    // A burst of requests, as a panel filling its lists makes them.
+    for (int i = 0; i < 500; ++i)
+    {
+        Message read = panel.Io(panelFile, IOCTL_KIV_GET_ASIO_BUFFER_DEPTH, {}, sizeof(_KIV_BUFFER_DEPTH));
+        ASSERT_EQ(read.status, 0u);
+        ASSERT_EQ(As<_KIV_BUFFER_DEPTH>(read.data).CurrentDepth, 2000u) << "one driver for both links";
+    }
+
+    // What simhw sent before a reply has been handled by the time the call returns, and the
+    // socket's client hears the same; a request that completes later does so under its id.
+    const std::string interfacePath = panel.info.interfaces.at(0).path;
+    for (std::size_t round = 1; round <= 20; ++round)
+    {
+        served.Server().Post([&] { served.World().FireWire()->RemoveDeviceInterface(1); });
+        served.Settle();
+        EXPECT_EQ(panel.Open(interfacePath), 0u);
+        EXPECT_EQ(panel.NoticeCount(MsgType::InterfaceRemoved), round);
+        served.Server().Post([&] { served.World().FireWire()->AddDeviceInterface(1); });
+        served.Settle();
+        EXPECT_EQ(host.Io(hostFile, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status, 0u);
+        EXPECT_EQ(host.NoticeCount(MsgType::InterfaceArrived), round);
+        const std::uint32_t file = panel.Open(interfacePath);
+        ASSERT_NE(file, 0u);
+        EXPECT_EQ(panel.NoticeCount(MsgType::InterfaceArrived), round);
+        const std::uint32_t id = panel.Link().NextId();
+        EXPECT_EQ(panel.Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION), id).status,
+                  win::ERROR_IO_PENDING);
+        EXPECT_EQ(panel.WaitNotice(MsgType::IoCompleted).id, id);
+        Message close;
+        close.type = MsgType::DeviceClose;
+        close.handle = file;
+        ASSERT_TRUE(panel.Link().Post(close));
+    }
+}
+
+// A client that speaks the protocol by hand, to do what SimHwConnection never does.
+class RawLink
+{
+public:
+    explicit RawLink(const std::string& path)
+    {
+        std::string error;
+        fd = ConnectSocket(path, error);
+        EXPECT_GE(fd, 0) << error;
+    }
+    ~RawLink() { ::close(fd); }
+
+    // The next frame on the socket; nullopt once simhw closed it (or after 10 s of silence).
+    std::optional<Message> Next()
+    {
+        char buffer[4096];
+        std::size_t size = 0;
+        while (CheckFrame(in, size) != FrameCheck::Complete)
+        {
+            pollfd ready{fd, POLLIN, 0};
+            const ssize_t n = ::poll(&ready, 1, 10000) == 1 ? ::recv(fd, buffer, sizeof buffer, 0) : 0;
+            if (n <= 0)
+            {
+                return std::nullopt;
+            }
+            in.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::optional<Message> message = DecodeMessage(in.substr(0, size));
+        in.erase(0, size);
+        return message;
+    }
+    std::optional<Message> Ask(Message request, int passed = -1)
+    {
+        const std::string frame = EncodeMessage(request);
+        EXPECT_TRUE(passed < 0 ? WriteAll(fd, frame) : WriteAllWithDescriptor(fd, frame, passed));
+        return Next();
+    }
+    // Sleeps on the socket as a ring's reader does, until woken (fails the test after 10 s).
+    void Sleep(RingReader& ring)
+    {
+        if (ring.PrepareToSleep())
+        {
+            pollfd ready{fd, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "simhw did not wake its reader";
+            char wakes[256];
+            ASSERT_GT(::recv(fd, wakes, sizeof wakes, MSG_DONTWAIT), 0) << "simhw went away";
+        }
+        ring.Woke();
+    }
+
+    int fd = -1;
+    std::string in;
+};
+
+Message Request(MsgType type, std::uint32_t id)
+{
+    Message m;
+    m.type = type;
+    m.id = id;
+    if (type == MsgType::Hello)
+    {
+        m.code = PROTOCOL_VERSION;
+        m.text = "raw";
+    }
+    return m;
+}
+
+TEST(ServerTest, AClientReadingSlowlyThroughRingsGetsEveryAnswerInOrderAndOneLyingAboutItsRingIsDropped)
+{
+    ServedWorld served;
+    TestClient bystander(served.path);
+    RawLink raw(served.path);
+    ASSERT_EQ(raw.Ask(Request(MsgType::Hello, 1)).value_or(Message{}).type, MsgType::Reply);
+    int memory = -1;
+    std::string error;
+    std::unique_ptr<SharedRings> rings = SharedRings::Create(memory, error);
+    ASSERT_TRUE(rings) << error;
+    std::optional<Message> taken = raw.Ask(Request(MsgType::OfferRings, 2), memory);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->type, MsgType::Reply) << taken->text;
+
+    // Many more answers than the ring holds, asked at once and not read until simhw filled it:
+    // the rest waits in simhw until the client made room, and then comes in order.
+    const std::uint32_t asked = 8000;
+    for (std::uint32_t id = 100; id < 100 + asked; ++id)
+    {
+        const std::string frame = EncodeMessage(Request(MsgType::Status, id));
+        ASSERT_EQ(rings->Out().Put(frame), frame.size());
+    }
+    if (rings->Out().TakeSleeper())
+    {
+        SendWake(raw.fd);
+    }
+    served.Settle();
+    RingReader& replies = rings->In();
+    ASSERT_EQ(replies.Ready(), RING_CAPACITY);
+    std::string bytes;
+    std::size_t total = replies.Take(bytes, RING_CAPACITY);
+    ASSERT_TRUE(replies.TakeWaitingProducer()) << "simhw waits for room";
+    SendWake(raw.fd);
+    std::uint32_t next = 100;
+    while (next < 100 + asked && !::testing::Test::HasFailure())
+    {
+        std::size_t size = 0;
+        while (CheckFrame(bytes, size) == FrameCheck::Complete)
+        {
+            std::optional<Message> reply = DecodeMessage(bytes.substr(0, size));
+            bytes.erase(0, size);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->type, MsgType::Reply);
+            ASSERT_EQ(reply->id, next++);
+        }
+        const std::size_t more = replies.Take(bytes, RING_CAPACITY);
+        total += more;
+        if (more > 0 && replies.TakeWaitingProducer())
+        {
+            SendWake(raw.fd);
+        }
+        if (more == 0 && next < 100 + asked)
+        {
+            raw.Sleep(replies);
+        }
+    }
+    EXPECT_EQ(next, 100 + asked);
+    EXPECT_GT(total, 2 * RING_CAPACITY);
+    EXPECT_FALSE(replies.Broken());
+
+    // The client then claims to have written more than its ring holds: simhw drops it, says
+    // why in its log, and serves the others on.
+    void* raw_ = ::mmap(nullptr, RINGS_REGION_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    ASSERT_NE(raw_, MAP_FAILED);
+    RingsHeader& words = *static_cast<RingsHeader*>(raw_);
+    std::atomic_ref(words.requests.head).fetch_add(RING_CAPACITY + 1);
+    SendWake(raw.fd);
+    EXPECT_FALSE(raw.Next()) << "simhw closes the link";
+    ::munmap(raw_, RINGS_REGION_SIZE);
+    ::close(memory);
+    const std::vector<std::string> log = served.Server().ServerLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& line)
+                            {
+                                return line.find("(raw, pid 0) broke its shared ring (the writer's index went") !=
+                                       std::string::npos;
+                            }));
+    EXPECT_EQ(bystander.Call(Request(MsgType::Status, 0)).type, MsgType::Reply);
+}
+
+TEST(ServerTest, AnOfferOfRingsSimhwCannotTakeIsRefusedAndTheLinkGoesOnOverTheSocket)
+{
+    ServedWorld served;
+    RawLink raw(served.path);
+    ASSERT_EQ(raw.Ask(Request(MsgType::Hello, 1)).value_or(Message{}).type, MsgType::Reply);
+    const int unsealed = ::memfd_create("unsealed", MFD_CLOEXEC);
+    ASSERT_EQ(::ftruncate(unsealed, static_cast<off_t>(RINGS_REGION_SIZE)), 0);
+    struct Case
+    {
+        const char* name;
+        int passed;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no descriptor", -1, "no shared memory came with the offer"},
+        {"memory that may shrink", unsealed, "not sealed against shrinking"},
+    };
+    std::uint32_t id = 2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::optional<Message> answer = raw.Ask(Request(MsgType::OfferRings, id++), c.passed);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->type, MsgType::Refused);
+        EXPECT_NE(answer->text.find(c.refusal), std::string::npos) << answer->text;
+        std::optional<Message> status = raw.Ask(Request(MsgType::Status, id++));
+        ASSERT_TRUE(status) << "the link stands";
+        EXPECT_EQ(status->type, MsgType::Reply);
+        EXPECT_NE(std::string(status->data.begin(), status->data.end()).find("(raw, pid 0)"), std::string::npos);
+    }
+    ::close(unsealed);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // A server on a world of this test process, on a thread of its own, and clients that speak
-// the protocol over real sockets. Everything waits on replies and notices, never on time.
+// the protocol over real sockets, through shared rings unless told to stay on the socket.
+// Everything waits on replies and notices, never on time.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,17 @@
 namespace sim::simhw::testing
 {
 
+// How a client's frames travel once it said hello.
+enum class Link
+{
+    Rings,
+    Socket,
+};
+
 class TestClient
 {
 public:
-    explicit TestClient(const std::string& path, const std::string& name = "test")
+    explicit TestClient(const std::string& path, const std::string& name = "test", Link link = Link::Rings)
     {
         std::string error;
         m_link = SimHwConnection::Connect(path, error);
@@ -52,6 +60,8 @@ public:
         {
             info = DecodeWorldInfo(reply->data).value_or(WorldInfo{});
         }
+        std::string why;
+        EXPECT_TRUE(link == Link::Socket || m_link->UseRings(&why)) << why;
     }
 
     Message Call(Message request)
