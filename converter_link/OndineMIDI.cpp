@@ -259,7 +259,14 @@ WORD COndineMIDI::Open()
             if (input.header.dwFlags & MHDR_DONE)
             {
                 answered = IsAnswerToProbe(input.header, outputs, probed, outputCount, outputId);
-                if (answered || midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+                if (answered)
+                {
+                    break;
+                }
+                LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
+                           static_cast<unsigned>(input.header.dwBytesRecorded),
+                           input.header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(input.data[0])) : 0u);
+                if (midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
                 {
                     break;
                 }
@@ -273,6 +280,7 @@ WORD COndineMIDI::Open()
         }
         if (!(input.header.dwFlags & MHDR_DONE))
         {
+            LINK_TRACE("COndineMIDI::Open: no answer on input %u", input.id);
             CloseProbeInput(input);
             continue;
         }
