@@ -218,8 +218,29 @@ WORD COndineMIDI::Open()
     }
 
     bool probed[MAX_CONNECTIONS] = {};
+    // The converter may still be answering a request of the program that held its ports before:
+    // that reply lands in an input's one buffer first. Whatever is not the answer goes back at
+    // once, before each probe and while waiting below, since an answer that finds the buffer
+    // out is lost.
+    auto setAside = [&](ProbeInput& input)
+    {
+        LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
+                   static_cast<unsigned>(input.header.dwBytesRecorded),
+                   input.header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(input.data[0])) : 0u);
+        return midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR;
+    };
     for (DWORD k = 0; k < outputCount; ++k)
     {
+        for (DWORD j = 0; j < inputCount; ++j)
+        {
+            DWORD unused = 0;
+            if (inputs[j].handle != nullptr && (inputs[j].header.dwFlags & MHDR_DONE) &&
+                !IsAnswerToProbe(inputs[j].header, outputs, probed, outputCount, unused))
+            {
+                // One that cannot go back is found done and not answered by the wait below.
+                setAside(inputs[j]);
+            }
+        }
         ProbeOutput& output = outputs[k];
         if (midiOutOpen(&output.handle, output.id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         {
@@ -249,8 +270,6 @@ WORD COndineMIDI::Open()
         {
             continue;
         }
-        // The converter may still be answering a request of the program that held its ports
-        // before: that reply lands in the buffer first, and the probe's answer comes after it.
         // Whatever is not the answer goes back and the wait goes on to the same deadline.
         DWORD outputId = 0;
         bool answered = false;
@@ -259,14 +278,7 @@ WORD COndineMIDI::Open()
             if (input.header.dwFlags & MHDR_DONE)
             {
                 answered = IsAnswerToProbe(input.header, outputs, probed, outputCount, outputId);
-                if (answered)
-                {
-                    break;
-                }
-                LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
-                           static_cast<unsigned>(input.header.dwBytesRecorded),
-                           input.header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(input.data[0])) : 0u);
-                if (midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+                if (answered || !setAside(input))
                 {
                     break;
                 }

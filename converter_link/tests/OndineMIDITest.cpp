@@ -267,6 +267,68 @@ TEST_F(OndineMIDIProbeTest, AReplyToAnEarlierRequestBeforeTheAnswerDoesNotHideTh
     }
 }
 
+// A converter whose reply to the program before reaches the probe's input right after it was
+// opened, long before the probe: it answers the probe 2 ms after it as usual.
+class AnsweredBeforeTheProbePeer final : public MidiPeer
+{
+public:
+    void Attach(std::shared_ptr<MidiSender> toHost) override
+    {
+        m_toHost = std::move(toHost);
+        const std::vector<BYTE> stale = ReplyFor(REG_DEVICE_ID);
+        m_toHost->Send(stale.data(), stale.size());
+    }
+    void OnByte(BYTE byte, Micros) override
+    {
+        m_frame.push_back(byte);
+        if (byte != SYSEX_END)
+        {
+            return;
+        }
+        const WORD probed = RequestedRegister(m_frame);
+        m_frame.clear();
+        std::weak_ptr<MidiSender> toHost = m_toHost;
+        GetClock().ScheduleAt(GetClock().Now() + 2000,
+                              [toHost, probed]
+                              {
+                                  if (auto sender = toHost.lock())
+                                  {
+                                      const std::vector<BYTE> answer = ReplyFor(probed);
+                                      sender->Send(answer.data(), answer.size());
+                                  }
+                              });
+    }
+
+private:
+    std::shared_ptr<MidiSender> m_toHost;
+    std::vector<BYTE> m_frame;
+};
+
+class SilentPeer final : public MidiPeer
+{
+public:
+    void OnByte(BYTE, Micros) override {}
+};
+
+TEST_F(OndineMIDIProbeTest, AReplyThatCameBeforeTheProbeDoesNotHideTheConverter)
+{
+    // Two ports are probed before the converter's and one after it, so its answer arrives while
+    // the last probe is being sent: the stale reply's buffer must be back in the port by then.
+    Ports().AddOutput("First Out", std::make_shared<SilentPeer>());
+    Ports().AddOutput("Second Out", std::make_shared<SilentPeer>());
+    SimMidiPorts::Pair pair = Ports().AddPair("Ondine In", "Ondine Out", std::make_shared<AnsweredBeforeTheProbePeer>());
+    Ports().AddOutput("Last Out", std::make_shared<SilentPeer>());
+    AskingMIDI midi;
+    ASSERT_EQ(midi.Open(), RESULT_OK);
+    WORD count = 0;
+    midi.GetNumConnections(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(midi.asked, 0);
+    ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
+    EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
+    midi.Close();
+}
+
 TEST_F(OndineMIDIProbeTest, OnlyTheFirstSixtyFourPortsOfEachDirectionAreProbed)
 {
     for (int k = 0; k < 70; ++k)
