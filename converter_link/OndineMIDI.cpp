@@ -49,13 +49,20 @@ int ProbeReplyRegister(const MIDIHDR& header)
     return reply.reg;
 }
 
-// One input candidate of the probe with its single receive buffer.
+// The converter may still be sending the program that held its ports before the reply to its
+// last request when the probe opens them: that reply, up to the longest one, fills the first
+// receive buffers, and an answer that then finds no buffer queued is lost. So each input gets
+// as many 32-byte buffers as hold the longest reply, and one more for the answer.
+constexpr DWORD PROBE_BUFFERS =
+    static_cast<DWORD>((STATUS_REPLY_MAX_SIZE + COndineMIDI::PROBE_BUFFER_SIZE - 1) / COndineMIDI::PROBE_BUFFER_SIZE) + 1;
+
+// One input candidate of the probe with its receive buffers.
 struct ProbeInput
 {
     UINT id = 0;
     HMIDIIN handle = nullptr;
-    MIDIHDR header{};
-    char data[COndineMIDI::PROBE_BUFFER_SIZE]{};
+    MIDIHDR headers[PROBE_BUFFERS]{};
+    char data[PROBE_BUFFERS][COndineMIDI::PROBE_BUFFER_SIZE]{};
 };
 
 struct ProbeOutput
@@ -86,6 +93,17 @@ bool IsAnswerToProbe(const MIDIHDR& header, const ProbeOutput* outputs, const bo
     return false;
 }
 
+void UnprepareProbeBuffers(ProbeInput& input)
+{
+    for (MIDIHDR& header : input.headers)
+    {
+        if (header.dwFlags & MHDR_PREPARED)
+        {
+            midiInUnprepareHeader(input.handle, &header, sizeof(MIDIHDR));
+        }
+    }
+}
+
 void CloseProbeInput(ProbeInput& input)
 {
     if (input.handle == nullptr)
@@ -94,7 +112,7 @@ void CloseProbeInput(ProbeInput& input)
     }
     midiInReset(input.handle);
     midiInStop(input.handle);
-    midiInUnprepareHeader(input.handle, &input.header, sizeof(MIDIHDR));
+    UnprepareProbeBuffers(input);
     midiInClose(input.handle);
     input.handle = nullptr;
 }
@@ -205,11 +223,16 @@ WORD COndineMIDI::Open()
             input.handle = nullptr;
             continue;
         }
-        input.header.lpData = input.data;
-        input.header.dwBufferLength = PROBE_BUFFER_SIZE;
-        if (midiInPrepareHeader(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR ||
-            midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR ||
-            midiInStart(input.handle) != MMSYSERR_NOERROR)
+        bool queued = true;
+        for (DWORD b = 0; b < PROBE_BUFFERS && queued; ++b)
+        {
+            MIDIHDR& header = input.headers[b];
+            header.lpData = input.data[b];
+            header.dwBufferLength = PROBE_BUFFER_SIZE;
+            queued = midiInPrepareHeader(input.handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR &&
+                     midiInAddBuffer(input.handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR;
+        }
+        if (!queued || midiInStart(input.handle) != MMSYSERR_NOERROR)
         {
             LINK_TRACE("COndineMIDI::Open: unable to start input %u", input.id);
             closeAll();
@@ -218,27 +241,42 @@ WORD COndineMIDI::Open()
     }
 
     bool probed[MAX_CONNECTIONS] = {};
-    // The converter may still be answering a request of the program that held its ports before:
-    // that reply lands in an input's one buffer first. Whatever is not the answer goes back at
-    // once, before each probe and while waiting below, since an answer that finds the buffer
-    // out is lost.
-    auto setAside = [&](ProbeInput& input)
+    // Looks at an input's returned buffers: true with outputId set when one holds the answer.
+    // Every other one goes back at once (before each probe, and while waiting below), so the
+    // answer always finds buffers queued; false also when one cannot go back.
+    auto lookAtReturned = [&](ProbeInput& input, DWORD& outputId, bool& broken)
     {
-        LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
-                   static_cast<unsigned>(input.header.dwBytesRecorded),
-                   input.header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(input.data[0])) : 0u);
-        return midiInAddBuffer(input.handle, &input.header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR;
+        for (MIDIHDR& header : input.headers)
+        {
+            if (!(header.dwFlags & MHDR_DONE) || !(header.dwFlags & MHDR_PREPARED) || (header.dwFlags & MHDR_INQUEUE))
+            {
+                continue;
+            }
+            if (IsAnswerToProbe(header, outputs, probed, outputCount, outputId))
+            {
+                return true;
+            }
+            LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
+                       static_cast<unsigned>(header.dwBytesRecorded),
+                       header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(header.lpData[0])) : 0u);
+            if (midiInAddBuffer(input.handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+            {
+                broken = true;
+                return false;
+            }
+        }
+        return false;
     };
+    bool answeredEarly[MAX_CONNECTIONS] = {};
+    DWORD earlyOutput[MAX_CONNECTIONS] = {};
+    bool broken[MAX_CONNECTIONS] = {};
     for (DWORD k = 0; k < outputCount; ++k)
     {
         for (DWORD j = 0; j < inputCount; ++j)
         {
-            DWORD unused = 0;
-            if (inputs[j].handle != nullptr && (inputs[j].header.dwFlags & MHDR_DONE) &&
-                !IsAnswerToProbe(inputs[j].header, outputs, probed, outputCount, unused))
+            if (inputs[j].handle != nullptr && !answeredEarly[j] && !broken[j])
             {
-                // One that cannot go back is found done and not answered by the wait below.
-                setAside(inputs[j]);
+                answeredEarly[j] = lookAtReturned(inputs[j], earlyOutput[j], broken[j]);
             }
         }
         ProbeOutput& output = outputs[k];
@@ -270,27 +308,21 @@ WORD COndineMIDI::Open()
         {
             continue;
         }
-        // Whatever is not the answer goes back and the wait goes on to the same deadline.
-        DWORD outputId = 0;
-        bool answered = false;
-        for (;;)
+        // Whatever is not the answer goes back and the wait goes on to the same deadline; a
+        // buffer that cannot go back ends the wait as a buffer that came back does.
+        DWORD outputId = earlyOutput[k];
+        bool answered = answeredEarly[k];
+        bool gaveUp = broken[k];
+        while (!answered && !gaveUp)
         {
-            if (input.header.dwFlags & MHDR_DONE)
-            {
-                answered = IsAnswerToProbe(input.header, outputs, probed, outputCount, outputId);
-                if (answered || !setAside(input))
-                {
-                    break;
-                }
-                continue;
-            }
-            if (GetTickCount() - probeEnd >= PROBE_TIMEOUT_MS)
+            answered = lookAtReturned(input, outputId, gaveUp);
+            if (answered || gaveUp || GetTickCount() - probeEnd >= PROBE_TIMEOUT_MS)
             {
                 break;
             }
             Sleep(0);
         }
-        if (!(input.header.dwFlags & MHDR_DONE))
+        if (!answered && !gaveUp)
         {
             LINK_TRACE("COndineMIDI::Open: no answer on input %u", input.id);
             CloseProbeInput(input);
@@ -307,7 +339,7 @@ WORD COndineMIDI::Open()
         {
             failed = true;
         }
-        midiInUnprepareHeader(input.handle, &input.header, sizeof(MIDIHDR));
+        UnprepareProbeBuffers(input);
         if (midiInClose(input.handle) != MMSYSERR_NOERROR)
         {
             failed = true;

@@ -272,11 +272,11 @@ TEST_F(OndineMIDIProbeTest, AReplyToAnEarlierRequestBeforeTheAnswerDoesNotHideTh
 class AnsweredBeforeTheProbePeer final : public MidiPeer
 {
 public:
+    explicit AnsweredBeforeTheProbePeer(std::vector<BYTE> stale) : m_stale(std::move(stale)) {}
     void Attach(std::shared_ptr<MidiSender> toHost) override
     {
         m_toHost = std::move(toHost);
-        const std::vector<BYTE> stale = ReplyFor(REG_DEVICE_ID);
-        m_toHost->Send(stale.data(), stale.size());
+        m_toHost->Send(m_stale.data(), m_stale.size());
     }
     void OnByte(BYTE byte, Micros) override
     {
@@ -300,6 +300,7 @@ public:
     }
 
 private:
+    std::vector<BYTE> m_stale;
     std::shared_ptr<MidiSender> m_toHost;
     std::vector<BYTE> m_frame;
 };
@@ -313,20 +314,30 @@ public:
 TEST_F(OndineMIDIProbeTest, AReplyThatCameBeforeTheProbeDoesNotHideTheConverter)
 {
     // Two ports are probed before the converter's and one after it, so its answer arrives while
-    // the last probe is being sent: the stale reply's buffer must be back in the port by then.
-    Ports().AddOutput("First Out", std::make_shared<SilentPeer>());
-    Ports().AddOutput("Second Out", std::make_shared<SilentPeer>());
-    SimMidiPorts::Pair pair = Ports().AddPair("Ondine In", "Ondine Out", std::make_shared<AnsweredBeforeTheProbePeer>());
-    Ports().AddOutput("Last Out", std::make_shared<SilentPeer>());
-    AskingMIDI midi;
-    ASSERT_EQ(midi.Open(), RESULT_OK);
-    WORD count = 0;
-    midi.GetNumConnections(&count);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(midi.asked, 0);
-    ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
-    EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
-    midi.Close();
+    // the last probe is being sent: the stale reply's buffers must be back in the port by then.
+    // A one-register reply, and a meter reply longer than a buffer.
+    std::vector<BYTE> meters(StatusReplySize(METER_COUNT));
+    const std::vector<BYTE> values(METER_COUNT, 0x10);
+    meters.resize(EncodeStatusReply(meters.data(), meters.size(), REG_METER, values.data(), values.size()));
+    for (const std::vector<BYTE>& stale : {ReplyFor(REG_DEVICE_ID), meters})
+    {
+        SCOPED_TRACE(stale.size());
+        Ports().Clear();
+        Ports().AddOutput("First Out", std::make_shared<SilentPeer>());
+        Ports().AddOutput("Second Out", std::make_shared<SilentPeer>());
+        SimMidiPorts::Pair pair =
+            Ports().AddPair("Ondine In", "Ondine Out", std::make_shared<AnsweredBeforeTheProbePeer>(stale));
+        Ports().AddOutput("Last Out", std::make_shared<SilentPeer>());
+        AskingMIDI midi;
+        ASSERT_EQ(midi.Open(), RESULT_OK);
+        WORD count = 0;
+        midi.GetNumConnections(&count);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(midi.asked, 0);
+        ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
+        EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
+        midi.Close();
+    }
 }
 
 TEST_F(OndineMIDIProbeTest, OnlyTheFirstSixtyFourPortsOfEachDirectionAreProbed)

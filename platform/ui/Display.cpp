@@ -212,7 +212,7 @@ void RecordShown(HWND hwnd)
     char title[256];
     {
         std::lock_guard lock(WindowsMutex());
-        auto window = FindWindowObjectLocked(hwnd);
+        const WindowObject* window = WindowObjectLocked(hwnd);
         if (!window || (window->style & (WS_CHILD | WS_VISIBLE)) != WS_VISIBLE || !window->surface)
         {
             return;
