@@ -63,6 +63,10 @@ struct ProbeInput
     HMIDIIN handle = nullptr;
     MIDIHDR headers[PROBE_BUFFERS]{};
     char data[PROBE_BUFFERS][COndineMIDI::PROBE_BUFFER_SIZE]{};
+    // A buffer held the answer from this output; or one could not be queued again.
+    bool answered = false;
+    DWORD answeredBy = 0;
+    bool stuck = false;
 };
 
 struct ProbeOutput
@@ -241,42 +245,39 @@ WORD COndineMIDI::Open()
     }
 
     bool probed[MAX_CONNECTIONS] = {};
-    // Looks at an input's returned buffers: true with outputId set when one holds the answer.
-    // Every other one goes back at once (before each probe, and while waiting below), so the
-    // answer always finds buffers queued; false also when one cannot go back.
-    auto lookAtReturned = [&](ProbeInput& input, DWORD& outputId, bool& broken)
+    // Looks at an input's returned buffers until one holds the answer. Every other one goes back
+    // at once (before each probe, and while waiting below), so the answer always finds buffers
+    // queued; one that cannot go back leaves the input stuck.
+    auto lookAtReturned = [&](ProbeInput& input)
     {
         for (MIDIHDR& header : input.headers)
         {
+            if (input.answered || input.stuck)
+            {
+                return;
+            }
             if (!(header.dwFlags & MHDR_DONE) || !(header.dwFlags & MHDR_PREPARED) || (header.dwFlags & MHDR_INQUEUE))
             {
                 continue;
             }
-            if (IsAnswerToProbe(header, outputs, probed, outputCount, outputId))
+            if (IsAnswerToProbe(header, outputs, probed, outputCount, input.answeredBy))
             {
-                return true;
+                input.answered = true;
+                return;
             }
             LINK_TRACE("COndineMIDI::Open: input %u: %u bytes that are not the answer (first 0x%02X)", input.id,
                        static_cast<unsigned>(header.dwBytesRecorded),
                        header.dwBytesRecorded > 0 ? static_cast<unsigned>(static_cast<BYTE>(header.lpData[0])) : 0u);
-            if (midiInAddBuffer(input.handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
-            {
-                broken = true;
-                return false;
-            }
+            input.stuck = midiInAddBuffer(input.handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR;
         }
-        return false;
     };
-    bool answeredEarly[MAX_CONNECTIONS] = {};
-    DWORD earlyOutput[MAX_CONNECTIONS] = {};
-    bool broken[MAX_CONNECTIONS] = {};
     for (DWORD k = 0; k < outputCount; ++k)
     {
         for (DWORD j = 0; j < inputCount; ++j)
         {
-            if (inputs[j].handle != nullptr && !answeredEarly[j] && !broken[j])
+            if (inputs[j].handle != nullptr)
             {
-                answeredEarly[j] = lookAtReturned(inputs[j], earlyOutput[j], broken[j]);
+                lookAtReturned(inputs[j]);
             }
         }
         ProbeOutput& output = outputs[k];
@@ -310,29 +311,26 @@ WORD COndineMIDI::Open()
         }
         // Whatever is not the answer goes back and the wait goes on to the same deadline; a
         // buffer that cannot go back ends the wait as a buffer that came back does.
-        DWORD outputId = earlyOutput[k];
-        bool answered = answeredEarly[k];
-        bool gaveUp = broken[k];
-        while (!answered && !gaveUp)
+        for (;;)
         {
-            answered = lookAtReturned(input, outputId, gaveUp);
-            if (answered || gaveUp || GetTickCount() - probeEnd >= PROBE_TIMEOUT_MS)
+            lookAtReturned(input);
+            if (input.answered || input.stuck || GetTickCount() - probeEnd >= PROBE_TIMEOUT_MS)
             {
                 break;
             }
             Sleep(0);
         }
-        if (!answered && !gaveUp)
+        if (!input.answered && !input.stuck)
         {
             LINK_TRACE("COndineMIDI::Open: no answer on input %u", input.id);
             CloseProbeInput(input);
             continue;
         }
-        if (answered && m_dwNumConnections < MAX_CONNECTIONS)
+        if (input.answered && m_dwNumConnections < MAX_CONNECTIONS)
         {
-            LINK_TRACE("COndineMIDI::Open: converter on input %u, output %u", input.id, outputId);
+            LINK_TRACE("COndineMIDI::Open: converter on input %u, output %u", input.id, input.answeredBy);
             m_dwInputIds[m_dwNumConnections] = input.id;
-            m_dwOutputIds[m_dwNumConnections] = outputId;
+            m_dwOutputIds[m_dwNumConnections] = input.answeredBy;
             ++m_dwNumConnections;
         }
         if (midiInReset(input.handle) != MMSYSERR_NOERROR || midiInStop(input.handle) != MMSYSERR_NOERROR)

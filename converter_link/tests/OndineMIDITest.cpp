@@ -208,75 +208,35 @@ TEST_F(OndineMIDIProbeTest, RepliesThatAreNotTheProbeAnswerPairNothing)
     }
 }
 
-// A converter that the program before had asked for registers: its last reply is still on the
-// way when the probe comes, and the probe's answer follows 2 ms after it.
-class StillAnsweringPeer final : public MidiPeer
+// A status reply of `registers` meters, as the converter sends to a program that polls them.
+std::vector<BYTE> MeterReply(std::size_t registers)
 {
-public:
-    explicit StillAnsweringPeer(int staleRegisters) : m_staleRegisters(staleRegisters) {}
-    void Attach(std::shared_ptr<MidiSender> toHost) override { m_toHost = std::move(toHost); }
-    void OnByte(BYTE byte, Micros) override
-    {
-        m_frame.push_back(byte);
-        if (byte != SYSEX_END)
-        {
-            return;
-        }
-        const WORD probed = RequestedRegister(m_frame);
-        m_frame.clear();
-        std::vector<BYTE> values(static_cast<std::size_t>(m_staleRegisters), 0x10);
-        std::vector<BYTE> stale(StatusReplySize(static_cast<std::size_t>(m_staleRegisters)));
-        stale.resize(EncodeStatusReply(stale.data(), stale.size(), REG_METER, values.data(), values.size()));
-        const Micros staleEnd = m_toHost->Send(stale.data(), stale.size());
-        std::weak_ptr<MidiSender> toHost = m_toHost;
-        GetClock().ScheduleAt(staleEnd + 2000,
-                              [toHost, probed]
-                              {
-                                  if (auto sender = toHost.lock())
-                                  {
-                                      const std::vector<BYTE> answer = ReplyFor(probed);
-                                      sender->Send(answer.data(), answer.size());
-                                  }
-                              });
-    }
-
-private:
-    int m_staleRegisters;
-    std::shared_ptr<MidiSender> m_toHost;
-    std::vector<BYTE> m_frame;
-};
-
-TEST_F(OndineMIDIProbeTest, AReplyToAnEarlierRequestBeforeTheAnswerDoesNotHideTheConverter)
-{
-    // A reply that fits the probe's 32-byte buffer, and a meter reply that overfills it.
-    for (int staleRegisters : {19, 64})
-    {
-        SCOPED_TRACE(staleRegisters);
-        Ports().Clear();
-        auto peer = std::make_shared<StillAnsweringPeer>(staleRegisters);
-        SimMidiPorts::Pair pair = Ports().AddPair("Ondine In", "Ondine Out", peer);
-        AskingMIDI midi;
-        ASSERT_EQ(midi.Open(), RESULT_OK);
-        WORD count = 0;
-        midi.GetNumConnections(&count);
-        EXPECT_EQ(count, 1);
-        EXPECT_EQ(midi.asked, 0);
-        ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
-        EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
-        midi.Close();
-    }
+    const std::vector<BYTE> values(registers, 0x10);
+    std::vector<BYTE> reply(StatusReplySize(registers));
+    reply.resize(EncodeStatusReply(reply.data(), reply.size(), REG_METER, values.data(), values.size()));
+    return reply;
 }
 
-// A converter whose reply to the program before reaches the probe's input right after it was
-// opened, long before the probe: it answers the probe 2 ms after it as usual.
-class AnsweredBeforeTheProbePeer final : public MidiPeer
+// A converter still answering the program that held its ports before: that last reply reaches
+// the probe's input first, either right after the input opened (sent as the converter is wired
+// up) or as the probe comes (still on its way). The probe's answer follows 2 ms after whichever
+// ended last, the probe or the stale reply.
+class StaleReplyPeer final : public MidiPeer
 {
 public:
-    explicit AnsweredBeforeTheProbePeer(std::vector<BYTE> stale) : m_stale(std::move(stale)) {}
+    enum class When
+    {
+        BeforeTheProbe,
+        AsTheProbeComes,
+    };
+    StaleReplyPeer(std::vector<BYTE> stale, When when) : m_stale(std::move(stale)), m_when(when) {}
     void Attach(std::shared_ptr<MidiSender> toHost) override
     {
         m_toHost = std::move(toHost);
-        m_toHost->Send(m_stale.data(), m_stale.size());
+        if (m_when == When::BeforeTheProbe)
+        {
+            m_toHost->Send(m_stale.data(), m_stale.size());
+        }
     }
     void OnByte(BYTE byte, Micros) override
     {
@@ -287,8 +247,10 @@ public:
         }
         const WORD probed = RequestedRegister(m_frame);
         m_frame.clear();
+        const Micros busyUntil =
+            m_when == When::AsTheProbeComes ? m_toHost->Send(m_stale.data(), m_stale.size()) : GetClock().Now();
         std::weak_ptr<MidiSender> toHost = m_toHost;
-        GetClock().ScheduleAt(GetClock().Now() + 2000,
+        GetClock().ScheduleAt(busyUntil + 2000,
                               [toHost, probed]
                               {
                                   if (auto sender = toHost.lock())
@@ -301,6 +263,7 @@ public:
 
 private:
     std::vector<BYTE> m_stale;
+    When m_when;
     std::shared_ptr<MidiSender> m_toHost;
     std::vector<BYTE> m_frame;
 };
@@ -311,32 +274,47 @@ public:
     void OnByte(BYTE, Micros) override {}
 };
 
+// The probe found one converter, on pair, without asking the user.
+void ExpectTheConverterFoundOn(SimMidiPorts& ports, const SimMidiPorts::Pair& pair)
+{
+    AskingMIDI midi;
+    ASSERT_EQ(midi.Open(), RESULT_OK);
+    WORD count = 0;
+    midi.GetNumConnections(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(midi.asked, 0);
+    ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
+    EXPECT_TRUE(ports.IsOutputOpen(pair.output));
+    midi.Close();
+}
+
+TEST_F(OndineMIDIProbeTest, AReplyToAnEarlierRequestBeforeTheAnswerDoesNotHideTheConverter)
+{
+    // A reply that fits the probe's 32-byte buffer, and a meter reply that overfills it.
+    for (std::size_t staleRegisters : {19, 64})
+    {
+        SCOPED_TRACE(staleRegisters);
+        Ports().Clear();
+        auto peer = std::make_shared<StaleReplyPeer>(MeterReply(staleRegisters), StaleReplyPeer::When::AsTheProbeComes);
+        ExpectTheConverterFoundOn(Ports(), Ports().AddPair("Ondine In", "Ondine Out", peer));
+    }
+}
+
 TEST_F(OndineMIDIProbeTest, AReplyThatCameBeforeTheProbeDoesNotHideTheConverter)
 {
     // Two ports are probed before the converter's and one after it, so its answer arrives while
     // the last probe is being sent: the stale reply's buffers must be back in the port by then.
     // A one-register reply, and a meter reply longer than a buffer.
-    std::vector<BYTE> meters(StatusReplySize(METER_COUNT));
-    const std::vector<BYTE> values(METER_COUNT, 0x10);
-    meters.resize(EncodeStatusReply(meters.data(), meters.size(), REG_METER, values.data(), values.size()));
-    for (const std::vector<BYTE>& stale : {ReplyFor(REG_DEVICE_ID), meters})
+    for (const std::vector<BYTE>& stale : {ReplyFor(REG_DEVICE_ID), MeterReply(METER_COUNT)})
     {
         SCOPED_TRACE(stale.size());
         Ports().Clear();
         Ports().AddOutput("First Out", std::make_shared<SilentPeer>());
         Ports().AddOutput("Second Out", std::make_shared<SilentPeer>());
-        SimMidiPorts::Pair pair =
-            Ports().AddPair("Ondine In", "Ondine Out", std::make_shared<AnsweredBeforeTheProbePeer>(stale));
+        SimMidiPorts::Pair pair = Ports().AddPair(
+            "Ondine In", "Ondine Out", std::make_shared<StaleReplyPeer>(stale, StaleReplyPeer::When::BeforeTheProbe));
         Ports().AddOutput("Last Out", std::make_shared<SilentPeer>());
-        AskingMIDI midi;
-        ASSERT_EQ(midi.Open(), RESULT_OK);
-        WORD count = 0;
-        midi.GetNumConnections(&count);
-        EXPECT_EQ(count, 1);
-        EXPECT_EQ(midi.asked, 0);
-        ASSERT_EQ(midi.SelectConnection(0), RESULT_OK);
-        EXPECT_TRUE(Ports().IsOutputOpen(pair.output));
-        midi.Close();
+        ExpectTheConverterFoundOn(Ports(), pair);
     }
 }
 
