@@ -120,6 +120,14 @@ public:
     virtual void GrabPointer(bool /*grab*/) {}
     // Copies the surface (or only dirty, surface coordinates) to the display.
     virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
+    // The same for count parts of it, sent to the display together.
+    virtual void PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            Present(surface, &dirty[k]);
+        }
+    }
 };
 
 class Presenter

@@ -45,6 +45,7 @@ public:
     void Raise() override;
     void GrabPointer(bool grab) override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
+    void PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count) override;
 
     InputSink* Sink() const { return m_sink; }
     bool Popup() const { return m_popup; }
@@ -348,7 +349,8 @@ public:
         XFlush(m_display);
     }
 
-    void Present(::Window window, const gdi::Surface& surface, const RECT* dirty)
+    // Queues the surface (or only dirty) for the window; Flush sends it.
+    void Put(::Window window, const gdi::Surface& surface, const RECT* dirty)
     {
         if (surface.Empty())
         {
@@ -407,8 +409,9 @@ public:
             image->data = nullptr;
             XDestroyImage(image);
         }
-        XFlush(m_display);
     }
+
+    void Flush() { XFlush(m_display); }
 
 private:
     void NoteScreenChange(const XEvent& event)
@@ -454,7 +457,19 @@ void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible);
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
 void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
-void X11Window::Present(const gdi::Surface& surface, const RECT* dirty) { m_presenter.Present(m_window, surface, dirty); }
+void X11Window::Present(const gdi::Surface& surface, const RECT* dirty)
+{
+    m_presenter.Put(m_window, surface, dirty);
+    m_presenter.Flush();
+}
+void X11Window::PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        m_presenter.Put(m_window, surface, &dirty[k]);
+    }
+    m_presenter.Flush();
+}
 
 } // namespace
 

@@ -101,10 +101,21 @@ void IdleWait(std::unique_lock<std::mutex>& lock, std::optional<Micros> wake, Du
 }
 
 std::atomic<ThreadWorkProbe> g_threadWorkProbe{nullptr};
+std::atomic<BeforeBlockHook> g_beforeBlock{nullptr};
+
+void RunBeforeBlockHook()
+{
+    if (BeforeBlockHook hook = g_beforeBlock.load())
+    {
+        hook();
+    }
+}
 
 } // namespace
 
 void SetThreadWorkProbe(ThreadWorkProbe probe) { g_threadWorkProbe.store(probe); }
+
+void SetBeforeBlockHook(BeforeBlockHook hook) { g_beforeBlock.store(hook); }
 
 void YieldOnRealClock()
 {
@@ -122,6 +133,7 @@ void YieldOnRealClock()
         clock.RunDue();
         return;
     }
+    RunBeforeBlockHook();
     Micros wake = clock.Now() + REAL_YIELD_LIMIT_US;
     if (std::optional<Micros> next = clock.NextDue())
     {
@@ -175,6 +187,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
                       const std::function<std::optional<Micros>()>& nextWake, bool messagesOnly)
 {
     using SteadyClock = std::chrono::steady_clock;
+    RunBeforeBlockHook();
     Clock& clock = GetClock();
     // The virtual clock's idle bookkeeping wants every waiter on one condition.
     std::condition_variable& cv = messagesOnly && !clock.IsVirtual() ? MessageCondition() : SignalCondition();

@@ -62,6 +62,11 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
 using ThreadWorkProbe = bool (*)();
 void SetThreadWorkProbe(ThreadWorkProbe probe);
 
+// What a thread finishes before it blocks in WaitUntil or YieldOnRealClock, run without
+// SignalMutex held: the windowing layer's presents held back while a window procedure draws.
+using BeforeBlockHook = void (*)();
+void SetBeforeBlockHook(BeforeBlockHook hook);
+
 // Sleep(0) on the real clock. A thread with nothing to do yields its time slice by blocking until
 // anything is signalled (a message, a device completion, a new scheduled action), the clock's
 // next scheduled action falls due, or REAL_YIELD_LIMIT_US passes, whichever comes first, so a

@@ -707,6 +707,12 @@ void PresentWindow(HWND hwnd, const RECT* dirty)
 
 void PresentTopLevelWindow(HWND top, const RECT* dirty)
 {
+    static const RECT whole{0, 0, 0, 0};
+    PresentTopLevelWindow(top, dirty != nullptr ? dirty : &whole, dirty != nullptr ? 1 : 0);
+}
+
+void PresentTopLevelWindow(HWND top, const RECT* dirty, std::size_t count)
+{
     RecordShown(top);
     auto& state = State();
     std::lock_guard lock(state.mutex);
@@ -721,7 +727,14 @@ void PresentTopLevelWindow(HWND top, const RECT* dirty)
     }
     if (auto surface = GetWindowSurface(top))
     {
-        it->second.window->Present(*surface, dirty);
+        if (count == 0)
+        {
+            it->second.window->Present(*surface);
+        }
+        else
+        {
+            it->second.window->PresentParts(*surface, dirty, count);
+        }
     }
 }
 

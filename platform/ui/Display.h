@@ -4,6 +4,7 @@
 // display::ChoosePresenter(), which reads PLATFORM_DISPLAY), and the PNG snapshots written at
 // program end when PLATFORM_SNAPSHOT names a folder.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ void DeliverDisplayChar(unsigned char character);
 void PresentWindow(HWND hwnd, const RECT* dirty = nullptr);
 // The same for a window known to be top-level.
 void PresentTopLevelWindow(HWND top, const RECT* dirty = nullptr);
+// The same for count changed parts at once.
+void PresentTopLevelWindow(HWND top, const RECT* dirty, std::size_t count);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);
 // The thread's mouse capture changed (or a window that may hold it was shown).

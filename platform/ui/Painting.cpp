@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/sync/Thread.h"
+#include "platform/time/Waiting.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Display.h"
@@ -121,7 +122,10 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
     std::shared_ptr<gdi::Surface> surface;
     HWND top = nullptr;
     POINT origin{0, 0};
-    std::vector<RECT> clip;
+    // The context copies the clip: the thread's buffer serves every GetDC.
+    thread_local std::vector<RECT> t_clip;
+    std::vector<RECT>& clip = t_clip;
+    clip.clear();
     {
         std::lock_guard lock(WindowsMutex());
         const ChainLocked chain(hwnd);
@@ -141,10 +145,9 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
             visible = visible && (chain[level].style & WS_VISIBLE) != 0;
         }
         const WindowObject& window = chain.front();
-        POINT off = ParentToSurfaceLocked(chain, 0);
+        const POINT off = ParentToSurfaceLocked(chain, 0);
         RECT client = rects::Offset(window.client, off.x, off.y);
         RECT whole = rects::Offset(window.rect, off.x, off.y);
-        clip.reserve(4);
         if (area == DcArea::Client)
         {
             origin = POINT{client.left, client.top};
@@ -164,12 +167,14 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
             clip.clear();
         }
         // Inside every ancestor's client area, less the siblings above each level that clips them.
+        POINT o = off; // level's parent-client coordinates to the surface
         for (std::size_t level = 0; level < chain.size() && !clip.empty(); ++level)
         {
             const WindowObject& w = chain[level];
-            POINT o = ParentToSurfaceLocked(chain, level);
             if (level > 0)
             {
+                o.x -= w.client.left;
+                o.y -= w.client.top;
                 IntersectClip(clip, rects::Offset(w.client, o.x, o.y));
             }
             if (level + 1 < chain.size() && (w.style & WS_CLIPSIBLINGS))
@@ -217,7 +222,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
             clip = std::move(limited);
         }
     }
-    return gdi::CreateSurfaceDC(std::move(surface), origin, std::move(clip), top);
+    return gdi::CreateSurfaceDC(std::move(surface), origin, clip.data(), clip.size(), top);
 }
 
 void SetUpdate(const std::shared_ptr<WindowObject>& window)
@@ -493,6 +498,58 @@ HDC GetWindowDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::Window, nullptr)
 
 HDC GetNonClientDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::NonClient, nullptr) : nullptr; }
 
+namespace
+{
+
+// What window procedures of this thread drew through GetDC and have not yet sent to the
+// display: a page refreshing dozens of controls on a timer tick presents its top-level window
+// once, when the handler returns or the thread is about to block, not once per control.
+struct HeldPresents
+{
+    HWND top = nullptr;
+    std::vector<RECT> parts;
+};
+
+thread_local HeldPresents t_held;
+
+void PresentHeld()
+{
+    if (t_held.top == nullptr)
+    {
+        return;
+    }
+    const HWND top = t_held.top;
+    std::vector<RECT> parts;
+    parts.swap(t_held.parts);
+    t_held.top = nullptr;
+    PresentTopLevelWindow(top, parts.data(), parts.size());
+    // The buffer stays with the thread for the next tick.
+    parts.clear();
+    if (t_held.parts.empty())
+    {
+        t_held.parts.swap(parts);
+    }
+}
+
+const bool g_heldPresentsHooked = (SetBeforeBlockHook(&PresentHeld), true);
+
+void HoldPresent(HWND top, const RECT& reach)
+{
+    if (t_held.top != top)
+    {
+        // Another window's parts go out first, so each present names one surface.
+        PresentHeld();
+        t_held.top = top;
+        DeferUntilDispatchReturns(&PresentHeld);
+    }
+    if (t_held.parts.empty() || !rects::Equal(t_held.parts.back(), reach))
+    {
+        t_held.parts.push_back(reach);
+    }
+}
+
+} // namespace
+
 int ReleaseDC(HWND hwnd, HDC dc)
 {
     if (dc == nullptr)
@@ -505,13 +562,17 @@ int ReleaseDC(HWND hwnd, HDC dc)
     HWND top = nullptr;
     const RECT reach = gdi::ReachOfDC(dc, &top);
     DeleteDC(dc);
-    if (top != nullptr)
+    if (top == nullptr)
     {
-        PresentTopLevelWindow(top, &reach);
+        PresentWindow(hwnd, &reach);
+    }
+    else if (DispatchDepth() > 0)
+    {
+        HoldPresent(top, reach);
     }
     else
     {
-        PresentWindow(hwnd, &reach);
+        PresentTopLevelWindow(top, &reach);
     }
     return 1;
 }

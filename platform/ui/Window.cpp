@@ -76,9 +76,9 @@ void DestroyTree(const std::shared_ptr<WindowObject>& window);
 
 } // namespace
 
-std::mutex& WindowsMutex()
+LightMutex& WindowsMutex()
 {
-    static auto* mutex = new std::mutex;
+    static auto* mutex = new LightMutex;
     return *mutex;
 }
 

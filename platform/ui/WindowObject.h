@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sync/LightMutex.h"
 #include "platform/ui/Window.h"
 
 namespace win
@@ -58,7 +59,7 @@ struct WindowObject
 
 // The table of live windows. The lock is a leaf: nothing that sends, posts or waits runs while it
 // is held.
-std::mutex& WindowsMutex();
+LightMutex& WindowsMutex();
 std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd);
 // All live windows whose thread is threadId (under the lock of the caller's choice).
 std::vector<std::shared_ptr<WindowObject>> WindowsOfThread(DWORD threadId);

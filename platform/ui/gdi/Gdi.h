@@ -39,7 +39,8 @@ namespace gdi
 {
 
 // `owner` is the top-level window whose surface it is, told back by ReachOfDC.
-HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip, HWND owner = nullptr);
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip, HWND owner = nullptr);
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* clip, std::size_t count, HWND owner);
 // The part of its surface a window context can draw on (surface coordinates), or an empty rect;
 // owner, when asked, gets the window given at creation.
 RECT ReachOfDC(HDC dc, HWND* owner = nullptr);

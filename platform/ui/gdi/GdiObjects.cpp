@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/base/Handles.h"
+#include "platform/sync/LightMutex.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/GdiObjects.h"
 #include "platform/ui/gdi/Png.h"
@@ -108,9 +109,11 @@ LOGFONT StockFontLog(const char* face, LONG height, LONG weight)
 
 struct Tables
 {
-    std::mutex mutex;
+    LightMutex mutex;
     std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
     std::unordered_map<std::uintptr_t, std::shared_ptr<DeviceContext>> contexts;
+    // Of contexts, those set aside (DeviceContext::spare).
+    std::size_t spares = 0;
     std::array<std::shared_ptr<GdiObject>, STOCK_COUNT> stock;
     std::array<std::shared_ptr<BrushObject>, SYSCOLOR_COUNT> sysBrushes;
     std::shared_ptr<BitmapObject> stockBitmap;
@@ -223,16 +226,21 @@ HGDIOBJ StockHandle(int index) { return FromValue(STOCK_BASE + static_cast<std::
 
 gdi::DCState DefaultState()
 {
-    Tables& tables = GetTables();
-    std::lock_guard lock(tables.mutex);
-    gdi::DCState state;
-    state.pen = std::static_pointer_cast<PenObject>(tables.Stock(BLACK_PEN));
-    state.penHandle = StockHandle(BLACK_PEN);
-    state.brush = std::static_pointer_cast<BrushObject>(tables.Stock(WHITE_BRUSH));
-    state.brushHandle = StockHandle(WHITE_BRUSH);
-    state.font = std::static_pointer_cast<FontObject>(tables.Stock(SYSTEM_FONT));
-    state.fontHandle = StockHandle(SYSTEM_FONT);
-    return state;
+    // Stock objects live as long as the tables, that is for good.
+    static const gdi::DCState defaults = []
+    {
+        Tables& tables = GetTables();
+        std::lock_guard lock(tables.mutex);
+        gdi::DCState state;
+        state.pen = std::static_pointer_cast<PenObject>(tables.Stock(BLACK_PEN));
+        state.penHandle = StockHandle(BLACK_PEN);
+        state.brush = std::static_pointer_cast<BrushObject>(tables.Stock(WHITE_BRUSH));
+        state.brushHandle = StockHandle(WHITE_BRUSH);
+        state.font = std::static_pointer_cast<FontObject>(tables.Stock(SYSTEM_FONT));
+        state.fontHandle = StockHandle(SYSTEM_FONT);
+        return state;
+    }();
+    return defaults;
 }
 
 HDC InsertDC(std::shared_ptr<DeviceContext> dc)
@@ -244,6 +252,28 @@ HDC InsertDC(std::shared_ptr<DeviceContext> dc)
     tables.contexts.emplace(value, dc);
     return dc->handle;
 }
+
+// A window context released on a thread stays in the table, handle and all, set aside for the
+// thread's next GetDC, as a window manager's cached contexts are: a control drawn through its
+// own context on every timer tick then costs no allocation and no table change.
+struct SpareDC
+{
+    std::shared_ptr<DeviceContext> dc;
+
+    ~SpareDC()
+    {
+        if (!dc)
+        {
+            return;
+        }
+        Tables& tables = GetTables();
+        std::lock_guard lock(tables.mutex);
+        tables.contexts.erase(ValueOf(dc->handle));
+        --tables.spares;
+    }
+};
+
+thread_local SpareDC t_spareDC;
 
 void ResetMemoryClip(DeviceContext& dc)
 {
@@ -264,7 +294,7 @@ std::shared_ptr<DeviceContext> FindDC(HDC dc)
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     auto it = tables.contexts.find(ValueOf(dc));
-    return it == tables.contexts.end() ? nullptr : it->second;
+    return it == tables.contexts.end() || it->second->spare ? nullptr : it->second;
 }
 
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ object)
@@ -286,26 +316,55 @@ std::shared_ptr<BrushObject> FindBrush(HBRUSH brush)
     return FindObjectAs<BrushObject>(brush, ObjectKind::Brush);
 }
 
-HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, std::vector<RECT> clip, HWND owner)
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip, HWND owner)
+{
+    return CreateSurfaceDC(std::move(surface), origin, clip.data(), clip.size(), owner);
+}
+
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* clip, std::size_t count, HWND owner)
 {
     if (!surface)
     {
         return nullptr;
     }
-    auto dc = std::make_shared<DeviceContext>();
+    // A spare is touched by no other thread: no handle names it, and it was set aside only
+    // when nobody else held it.
+    std::shared_ptr<DeviceContext> dc = std::move(t_spareDC.dc);
+    const bool reused = dc != nullptr;
+    if (!reused)
+    {
+        dc = std::make_shared<DeviceContext>();
+    }
     dc->windowSurface = std::move(surface);
     dc->owner = owner;
     dc->origin = origin;
+    dc->reach = RECT{0, 0, 0, 0};
+    // A spare's clip keeps its storage.
+    std::vector<RECT> kept = std::move(dc->state.clip);
+    kept.clear();
     dc->state = DefaultState();
-    std::erase_if(clip, [](const RECT& r) { return RectEmpty(r); });
-    for (const RECT& r : clip)
+    dc->state.clip = std::move(kept);
+    for (std::size_t k = 0; k < count; ++k)
     {
+        const RECT& r = clip[k];
+        if (RectEmpty(r))
+        {
+            continue;
+        }
         dc->reach = RectEmpty(dc->reach) ? r
                                          : RECT{std::min(dc->reach.left, r.left), std::min(dc->reach.top, r.top),
                                                 std::max(dc->reach.right, r.right), std::max(dc->reach.bottom, r.bottom)};
+        dc->state.clip.push_back(r);
     }
-    dc->state.clip = std::move(clip);
-    return InsertDC(std::move(dc));
+    if (!reused)
+    {
+        return InsertDC(std::move(dc));
+    }
+    Tables& tables = GetTables();
+    std::lock_guard lock(tables.mutex);
+    dc->spare = false;
+    --tables.spares;
+    return dc->handle;
 }
 
 RECT ReachOfDC(HDC handle, HWND* owner)
@@ -360,7 +419,7 @@ std::size_t LiveDCCount()
 {
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
-    return tables.contexts.size();
+    return tables.contexts.size() - tables.spares;
 }
 
 RECT IntersectRects(const RECT& a, const RECT& b)
@@ -655,7 +714,7 @@ BOOL DeleteDC(HDC handle)
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     auto it = tables.contexts.find(ValueOf(handle));
-    if (it == tables.contexts.end())
+    if (it == tables.contexts.end() || it->second->spare)
     {
         return FALSE;
     }
@@ -670,6 +729,15 @@ BOOL DeleteDC(HDC handle)
     for (const gdi::DCState& state : dc.saved)
     {
         release(state);
+    }
+    if (!dc.memory && !t_spareDC.dc && it->second.use_count() == 1)
+    {
+        dc.spare = true;
+        dc.saved.clear();
+        dc.windowSurface.reset();
+        ++tables.spares;
+        t_spareDC.dc = it->second;
+        return TRUE;
     }
     tables.contexts.erase(it);
     return TRUE;

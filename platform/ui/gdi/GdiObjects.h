@@ -92,6 +92,8 @@ struct DeviceContext
     POINT origin = {0, 0};
     DCState state;
     std::vector<DCState> saved;
+    // Released and set aside for its thread's next window context: its handle names nothing.
+    bool spare = false;
 
     Surface* Target() const
     {
