@@ -8,11 +8,17 @@
 // Built with the programs of its own build (the bench preset: cmake --preset bench, then
 // cmake --build --preset bench --target idle_cost_bench), run as build/bench/bench/idle_cost_bench.
 // Goals: Ondine <= 1 % of one core, KIV_CPL <= 0.3 %, simhw <= 2 %, poll rate >= 97 % of the bound.
+//
+// The yardstick: a bare thread of this process that only wakes as often as Ondine's threads must
+// (its 16-ms timer, the end of each request on the wire and each reply that comes in), measured
+// over the same span. What a wake-up costs differs a lot between hosts and over time on a virtual
+// machine; the yardstick shows what share of Ondine's figure the host's wake-ups alone take.
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +39,9 @@ namespace
 {
 
 constexpr int SETTLE_SECONDS = 4;
+// Ondine's wake-ups a second with the converter answering at wire speed: 62.5 timer ticks, and
+// for each of about 41 requests its end on the wire and its reply.
+constexpr int YARDSTICK_WAKES_PER_SECOND = 145;
 constexpr int MEASURE_SECONDS = 15;
 constexpr double BYTE_SECONDS = 320e-6;
 
@@ -62,6 +71,25 @@ double CpuSeconds(pid_t pid)
     }
     closedir(dir);
     return total;
+}
+
+// CPU time of a thread that wakes wakesPerSecond times for the given span and does nothing else,
+// as a share of the span.
+double BareWakeShare(int wakesPerSecond, std::chrono::seconds span)
+{
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / wakesPerSecond);
+    timespec before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto next = start + period; next < start + span; next += period)
+    {
+        std::this_thread::sleep_until(next);
+    }
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpu = static_cast<double>(after.tv_sec - before.tv_sec) +
+                       static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+    return cpu / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The share of the wire the status requests of the converter's log kept busy over its last
@@ -192,7 +220,7 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
             before[k] = CpuSeconds(pids[k]);
         }
         const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(MEASURE_SECONDS));
+        const double yardstick = BareWakeShare(YARDSTICK_WAKES_PER_SECOND, std::chrono::seconds(MEASURE_SECONDS));
         double share[3];
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (int k = 0; k < 3; ++k)
@@ -213,9 +241,12 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
         state.counters["simhw_cpu_pct"] = 100 * share[2];
         state.counters["poll_pct_of_wire_bound"] = 100 * wireShare;
         state.counters["requests_logged"] = requests;
+        state.counters["bare_wakes_cpu_pct"] = 100 * yardstick;
         std::printf("Ondine %.2f %% of one core (goal <= 1), KIV_CPL %.2f %% (goal <= 0.3), simhw %.2f %% "
-                    "(goal <= 2), poll rate %.1f %% of the wire bound (goal >= 97, %d requests)\n",
-                    100 * share[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests);
+                    "(goal <= 2), poll rate %.1f %% of the wire bound (goal >= 97, %d requests); "
+                    "yardstick: a bare thread waking %d times a second %.2f %%\n",
+                    100 * share[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests,
+                    YARDSTICK_WAKES_PER_SECOND, 100 * yardstick);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

@@ -763,22 +763,22 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
     {
     case ObjectKind::Pen:
         previous = state.penHandle;
-        state.pen = std::static_pointer_cast<PenObject>(found);
+        state.pen = std::static_pointer_cast<PenObject>(std::move(found));
         state.penHandle = object;
         break;
     case ObjectKind::Brush:
         previous = state.brushHandle;
-        state.brush = std::static_pointer_cast<BrushObject>(found);
+        state.brush = std::static_pointer_cast<BrushObject>(std::move(found));
         state.brushHandle = object;
         break;
     case ObjectKind::Font:
         previous = state.fontHandle;
-        state.font = std::static_pointer_cast<FontObject>(found);
+        state.font = std::static_pointer_cast<FontObject>(std::move(found));
         state.fontHandle = object;
         break;
     case ObjectKind::Bitmap:
     {
-        auto bitmap = std::static_pointer_cast<BitmapObject>(found);
+        auto bitmap = std::static_pointer_cast<BitmapObject>(std::move(found));
         // Bitmaps go only into memory contexts, and into one at a time.
         if (!dc->memory || (!bitmap->stock && bitmap->selectedInto != nullptr && bitmap->selectedInto != handle))
         {

@@ -117,7 +117,7 @@ template <class T> std::shared_ptr<T> FindObjectAs(HGDIOBJ object, ObjectKind ki
     {
         return nullptr;
     }
-    return std::static_pointer_cast<T>(found);
+    return std::static_pointer_cast<T>(std::move(found));
 }
 // A brush handle, or a system colour index + 1 as window classes give it.
 std::shared_ptr<BrushObject> FindBrush(HBRUSH brush);
