@@ -533,7 +533,7 @@ void PresentHeld()
 
 const bool g_heldPresentsHooked = (SetBeforeBlockHook(&PresentHeld), true);
 
-void HoldPresent(HWND top, const RECT& reach)
+void HoldPresent(HWND top, const RECT& part)
 {
     if (t_held.top != top)
     {
@@ -542,9 +542,9 @@ void HoldPresent(HWND top, const RECT& reach)
         t_held.top = top;
         DeferUntilDispatchReturns(&PresentHeld);
     }
-    if (t_held.parts.empty() || !rects::Equal(t_held.parts.back(), reach))
+    if (t_held.parts.empty() || !rects::Equal(t_held.parts.back(), part))
     {
-        t_held.parts.push_back(reach);
+        t_held.parts.push_back(part);
     }
 }
 
@@ -556,23 +556,27 @@ int ReleaseDC(HWND hwnd, HDC dc)
     {
         return 0;
     }
-    // Only what the context could reach has changed: a control drawn on every tick sends its
-    // own pixels to the display, not the whole window's, and the context knows whose surface it
-    // drew on without walking up from the control again.
+    // Only what drawing through the context changed goes to the display: a meter drawn on
+    // every tick sends the segment that moved, not the whole window nor the whole meter, and the
+    // context knows whose surface it drew on without walking up from the control again.
     HWND top = nullptr;
-    const RECT reach = gdi::ReachOfDC(dc, &top);
+    const RECT drawn = gdi::DrawnOfDC(dc, &top);
     DeleteDC(dc);
+    if (rects::Empty(drawn))
+    {
+        return 1;
+    }
     if (top == nullptr)
     {
-        PresentWindow(hwnd, &reach);
+        PresentWindow(hwnd, &drawn);
     }
     else if (DispatchDepth() > 0)
     {
-        HoldPresent(top, reach);
+        HoldPresent(top, drawn);
     }
     else
     {
-        PresentTopLevelWindow(top, &reach);
+        PresentTopLevelWindow(top, &drawn);
     }
     return 1;
 }

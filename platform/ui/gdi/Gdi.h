@@ -38,12 +38,12 @@ namespace win
 namespace gdi
 {
 
-// `owner` is the top-level window whose surface it is, told back by ReachOfDC.
+// `owner` is the top-level window whose surface it is, told back by DrawnOfDC.
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip, HWND owner = nullptr);
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* clip, std::size_t count, HWND owner);
-// The part of its surface a window context can draw on (surface coordinates), or an empty rect;
-// owner, when asked, gets the window given at creation.
-RECT ReachOfDC(HDC dc, HWND* owner = nullptr);
+// The bounds of what drawing through a window context changed on its surface (surface
+// coordinates), or an empty rect; owner, when asked, gets the window given at creation.
+RECT DrawnOfDC(HDC dc, HWND* owner = nullptr);
 // The surface a context draws into (a memory context: its selected bitmap's), or null.
 std::shared_ptr<Surface> SurfaceOfDC(HDC dc);
 // The surface of a bitmap, shared: drawing into it changes the bitmap. Null for a bad handle.

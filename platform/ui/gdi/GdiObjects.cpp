@@ -339,6 +339,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
     dc->owner = owner;
     dc->origin = origin;
     dc->reach = RECT{0, 0, 0, 0};
+    dc->drawn = RECT{0, 0, 0, 0};
     // A spare's clip keeps its storage.
     std::vector<RECT> kept = std::move(dc->state.clip);
     kept.clear();
@@ -367,14 +368,26 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
     return dc->handle;
 }
 
-RECT ReachOfDC(HDC handle, HWND* owner)
+void NoteDrawn(const DeviceContext& dc, const RECT& r)
+{
+    if (RectEmpty(r))
+    {
+        return;
+    }
+    RECT& d = dc.drawn;
+    d = RectEmpty(d) ? r
+                     : RECT{std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
+                            std::max(d.bottom, r.bottom)};
+}
+
+RECT DrawnOfDC(HDC handle, HWND* owner)
 {
     auto dc = FindDC(handle);
     if (owner != nullptr)
     {
         *owner = dc ? dc->owner : nullptr;
     }
-    return dc && !dc->memory ? dc->reach : RECT{0, 0, 0, 0};
+    return dc && !dc->memory ? IntersectRects(dc->drawn, dc->reach) : RECT{0, 0, 0, 0};
 }
 
 std::shared_ptr<Surface> SurfaceOfDC(HDC handle)

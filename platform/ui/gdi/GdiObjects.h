@@ -89,6 +89,9 @@ struct DeviceContext
     HWND owner = nullptr;
     // Window contexts: the bounds of the clip given at creation, which no drawing leaves.
     RECT reach = {0, 0, 0, 0};
+    // The bounds of the pixels drawing through the context may have changed (surface
+    // coordinates): what a released window context sends to the display.
+    mutable RECT drawn = {0, 0, 0, 0};
     POINT origin = {0, 0};
     DCState state;
     std::vector<DCState> saved;
@@ -107,6 +110,9 @@ struct DeviceContext
     int DX() const { return origin.x + state.viewport.x; }
     int DY() const { return origin.y + state.viewport.y; }
 };
+
+// Adds r (surface coordinates) to what drawing through dc changed.
+void NoteDrawn(const DeviceContext& dc, const RECT& r);
 
 std::shared_ptr<DeviceContext> FindDC(HDC dc);
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ object);

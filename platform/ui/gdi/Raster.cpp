@@ -41,6 +41,7 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
         {
             continue;
         }
+        gdi::NoteDrawn(dc, r);
         for (int y = r.top; y < r.bottom; ++y)
         {
             Pixel* row = surface.Row(y);
@@ -142,6 +143,8 @@ void DrawLine(const DeviceContext& dc, Surface& surface, const gdi::PenObject& p
         FillClipped(dc, surface, r, pen.pixel);
         return;
     }
+    // Thick pens note their squares as they are filled.
+    gdi::NoteDrawn(dc, RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
@@ -278,6 +281,7 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color)
         return CLR_INVALID;
     }
     t.surface->At(sx, sy) = gdi::PixelFromColor(color);
+    gdi::NoteDrawn(*t.dc, RECT{sx, sy, sx + 1, sy + 1});
     return color & RGB_MASK;
 }
 
@@ -583,6 +587,7 @@ BOOL DrawFocusRect(HDC handle, const RECT* rect)
     {
         return TRUE;
     }
+    gdi::NoteDrawn(*t.dc, r);
     // Every other pixel of the outline, counted from the top-left corner, inverted.
     auto invert = [&](int x, int y) {
         if (((x - r.left) + (y - r.top)) % 2 == 0 && InClip(*t.dc, *t.surface, x, y))
@@ -668,6 +673,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     gdi::EffectiveClip(*d.dc, *d.surface, dstRect, clip);
     for (const RECT& r : clip)
     {
+        gdi::NoteDrawn(*d.dc, r);
         for (int row = r.top; row < r.bottom; ++row)
         {
             const Pixel* in = from->Row(fromY + row - dy) + fromX + (r.left - dx);
@@ -719,6 +725,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     gdi::EffectiveClip(*d.dc, *d.surface, RECT{dx, dy, dx + width, dy + height}, clip);
     for (const RECT& r : clip)
     {
+        gdi::NoteDrawn(*d.dc, r);
         for (int row = r.top; row < r.bottom; ++row)
         {
             const int fromRow = static_cast<int>((static_cast<long long>(row - dy) * srcHeight) / height);

@@ -352,6 +352,11 @@ BOOL TextOut(HDC handle, int x, int y, LPCSTR text, int count)
     const int sy = top + dc->DY();
     std::vector<RECT> clip;
     gdi::EffectiveClip(*dc, *surface, RECT{0, 0, surface->Width(), surface->Height()}, clip);
+    // Glyphs may reach past their advances: all the clip may change.
+    for (const RECT& r : clip)
+    {
+        gdi::NoteDrawn(*dc, r);
+    }
     if (dc->state.bkMode == OPAQUE)
     {
         FillRects(*surface, clip, RECT{sx, sy, sx + width, sy + font.Height()}, gdi::PixelFromColor(dc->state.bkColor));
@@ -489,6 +494,11 @@ int DrawText(HDC handle, LPCSTR text, int count, RECT* rect, UINT format)
     style.fontUnderline = dc->state.font->log.lfUnderline != 0;
     style.strikeOut = dc->state.font->log.lfStrikeOut != 0;
     const Pixel background = gdi::PixelFromColor(dc->state.bkColor);
+    // Glyphs may reach past their advances: all the clip may change.
+    for (const RECT& r : clip)
+    {
+        gdi::NoteDrawn(*dc, r);
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
     {
         int left = rect->left;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/display/Presenter.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Caret.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Painting.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
 #include "platform/ui/tests/UiTestWindow.h"
@@ -155,6 +159,101 @@ TEST(Painting, CaretIsHiddenWhilePaintingAndCountsHides)
     EXPECT_TRUE(GetCaretState().drawn);
     EXPECT_FALSE(ShowCaret(top.hwnd));
     DestroyCaret();
+}
+
+// A display that records what each present sent: one entry per present, its changed parts
+// (none: the whole window).
+struct RecordingDisplay final : display::Presenter
+{
+    struct Window final : display::DisplayWindow
+    {
+        explicit Window(std::vector<std::vector<RECT>>& log) : presents(log) {}
+        void SetTitle(const std::string&) override {}
+        void SetPlacement(int, int, int, int) override {}
+        void Show(bool) override {}
+        void Present(const gdi::Surface&, const RECT* dirty) override
+        {
+            presents.push_back(dirty ? std::vector<RECT>{*dirty} : std::vector<RECT>{});
+        }
+        void PresentParts(const gdi::Surface&, const RECT* dirty, std::size_t count) override
+        {
+            presents.emplace_back(dirty, dirty + count);
+        }
+        std::vector<std::vector<RECT>>& presents;
+    };
+
+    explicit RecordingDisplay(std::vector<std::vector<RECT>>& log) : presents(log) {}
+    const char* Name() const override { return "recording"; }
+    std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const display::DisplayWindowSpec&,
+                                                                display::InputSink*) override
+    {
+        return std::make_unique<Window>(presents);
+    }
+    int PumpEvents() override { return 0; }
+    std::vector<std::vector<RECT>>& presents;
+};
+
+void FillPart(HWND hwnd, const RECT& part)
+{
+    HDC dc = GetDC(hwnd);
+    FillRect(dc, &part, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(hwnd, dc);
+}
+
+TEST(Painting, AReleasedContextPresentsWhatItChangedOnceItsHandlerIsDone)
+{
+    testing::VirtualTime time;
+    std::vector<std::vector<RECT>> presents;
+    SetPresenter(std::make_unique<RecordingDisplay>(presents));
+    {
+        TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
+        TestWindow meter(WS_CHILD | WS_VISIBLE, 0, top.hwnd, 10, 10, 40, 40);
+        TestWindow lamp(WS_CHILD | WS_VISIBLE, 0, top.hwnd, 60, 10, 20, 20);
+        RunPending();
+        presents.clear();
+
+        // Outside any handler at once, only the pixels that changed; a context that drew
+        // nothing sends nothing.
+        FillPart(meter.hwnd, RECT{2, 4, 30, 6});
+        ReleaseDC(lamp.hwnd, GetDC(lamp.hwnd));
+        ASSERT_EQ(presents.size(), 1u);
+        ASSERT_EQ(presents[0].size(), 1u);
+        const RECT changed{12, 14, 40, 16};
+        EXPECT_TRUE(EqualRect(&presents[0][0], &changed));
+
+        // A handler drawing several controls presents them together when it returns, and
+        // before it blocks.
+        presents.clear();
+        std::size_t seenWhileDrawing = 99;
+        std::size_t seenAfterSleep = 99;
+        meter.onMessage = [&](UINT message, WPARAM, LPARAM) {
+            if (message != WM_USER)
+            {
+                return;
+            }
+            FillPart(meter.hwnd, RECT{0, 0, 5, 5});
+            FillPart(lamp.hwnd, RECT{2, 2, 18, 18});
+            FillPart(lamp.hwnd, RECT{2, 2, 18, 18});
+            seenWhileDrawing = presents.size();
+            Sleep(1);
+            seenAfterSleep = presents.size();
+            FillPart(meter.hwnd, RECT{0, 30, 40, 32});
+        };
+        SendMessage(meter.hwnd, WM_USER, 0, 0);
+        EXPECT_EQ(seenWhileDrawing, 0u);
+        ASSERT_EQ(seenAfterSleep, 1u);
+        ASSERT_EQ(presents.size(), 2u);
+        const std::vector<RECT> first{RECT{10, 10, 15, 15}, RECT{62, 12, 78, 28}};
+        ASSERT_EQ(presents[0].size(), first.size());
+        for (std::size_t k = 0; k < first.size(); ++k)
+        {
+            EXPECT_TRUE(EqualRect(&presents[0][k], &first[k])) << "part " << k;
+        }
+        ASSERT_EQ(presents[1].size(), 1u);
+        const RECT last{10, 40, 50, 42};
+        EXPECT_TRUE(EqualRect(&presents[1][0], &last));
+    }
+    SetPresenter(nullptr);
 }
 
 } // namespace
