@@ -47,7 +47,7 @@ void DeliverDisplayChar(unsigned char character);
 void PresentWindow(HWND hwnd, const RECT* dirty = nullptr);
 // The same for a window known to be top-level.
 void PresentTopLevelWindow(HWND top, const RECT* dirty = nullptr);
-// The same for count changed parts at once.
+// The same for count changed parts at once (none: all of it).
 void PresentTopLevelWindow(HWND top, const RECT* dirty, std::size_t count);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);

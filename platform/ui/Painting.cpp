@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/sync/Thread.h"
 #include "platform/time/Waiting.h"
@@ -518,17 +519,10 @@ void PresentHeld()
     {
         return;
     }
-    const HWND top = t_held.top;
-    std::vector<RECT> parts;
-    parts.swap(t_held.parts);
-    t_held.top = nullptr;
-    PresentTopLevelWindow(top, parts.data(), parts.size());
-    // The buffer stays with the thread for the next tick.
-    parts.clear();
-    if (t_held.parts.empty())
-    {
-        t_held.parts.swap(parts);
-    }
+    // Presenting runs no window procedure, so nothing is held anew meanwhile.
+    const HWND top = std::exchange(t_held.top, nullptr);
+    PresentTopLevelWindow(top, t_held.parts.data(), t_held.parts.size());
+    t_held.parts.clear();
 }
 
 const bool g_heldPresentsHooked = (SetBeforeBlockHook(&PresentHeld), true);

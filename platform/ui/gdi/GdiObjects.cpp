@@ -352,9 +352,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
         {
             continue;
         }
-        dc->reach = RectEmpty(dc->reach) ? r
-                                         : RECT{std::min(dc->reach.left, r.left), std::min(dc->reach.top, r.top),
-                                                std::max(dc->reach.right, r.right), std::max(dc->reach.bottom, r.bottom)};
+        dc->reach = BoundsOfRects(dc->reach, r);
         dc->state.clip.push_back(r);
     }
     if (!reused)
@@ -370,14 +368,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
 
 void NoteDrawn(const DeviceContext& dc, const RECT& r)
 {
-    if (RectEmpty(r))
-    {
-        return;
-    }
-    RECT& d = dc.drawn;
-    d = RectEmpty(d) ? r
-                     : RECT{std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
-                            std::max(d.bottom, r.bottom)};
+    dc.drawn = BoundsOfRects(dc.drawn, r);
 }
 
 RECT DrawnOfDC(HDC handle, HWND* owner)
@@ -433,6 +424,19 @@ std::size_t LiveDCCount()
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     return tables.contexts.size() - tables.spares;
+}
+
+RECT BoundsOfRects(const RECT& a, const RECT& b)
+{
+    if (RectEmpty(a))
+    {
+        return b;
+    }
+    if (RectEmpty(b))
+    {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 RECT IntersectRects(const RECT& a, const RECT& b)

@@ -131,6 +131,8 @@ std::shared_ptr<BrushObject> FindBrush(HBRUSH brush);
 // The clip rectangles of dc (surface coordinates) cut to the surface and to bounds.
 void EffectiveClip(const DeviceContext& dc, const Surface& surface, const RECT& bounds, std::vector<RECT>& out);
 RECT IntersectRects(const RECT& a, const RECT& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+RECT BoundsOfRects(const RECT& a, const RECT& b);
 bool RectEmpty(const RECT& r);
 
 } // namespace win::gdi
