@@ -41,22 +41,36 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
         {
             continue;
         }
-        gdi::NoteDrawn(dc, r);
-        for (int y = r.top; y < r.bottom; ++y)
+        if (op == RowOp::Xor)
         {
-            Pixel* row = surface.Row(y);
-            if (op == RowOp::Set)
+            gdi::NoteDrawn(dc, r);
+            for (int y = r.top; y < r.bottom; ++y)
             {
-                std::fill(row + r.left, row + r.right, value);
-            }
-            else
-            {
+                Pixel* row = surface.Row(y);
                 for (int x = r.left; x < r.right; ++x)
                 {
                     row[x] ^= value;
                 }
             }
+            continue;
         }
+        // Rows already of the colour count as unchanged: a lamp filled again on every tick with
+        // the colour it shows sends nothing to the display.
+        int changedTop = r.bottom;
+        int changedBottom = r.top;
+        for (int y = r.top; y < r.bottom; ++y)
+        {
+            Pixel* row = surface.Row(y);
+            Pixel* first = std::find_if(row + r.left, row + r.right, [value](Pixel p) { return p != value; });
+            if (first == row + r.right)
+            {
+                continue;
+            }
+            std::fill(first, row + r.right, value);
+            changedTop = std::min(changedTop, y);
+            changedBottom = y + 1;
+        }
+        gdi::NoteDrawn(dc, RECT{r.left, changedTop, r.right, changedBottom});
     }
 }
 

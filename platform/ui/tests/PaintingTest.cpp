@@ -213,16 +213,17 @@ TEST(Painting, AReleasedContextPresentsWhatItChangedOnceItsHandlerIsDone)
         presents.clear();
 
         // Outside any handler at once, only the pixels that changed; a context that drew
-        // nothing sends nothing.
+        // nothing, or only what was there already, sends nothing.
         FillPart(meter.hwnd, RECT{2, 4, 30, 6});
         ReleaseDC(lamp.hwnd, GetDC(lamp.hwnd));
+        FillPart(meter.hwnd, RECT{2, 4, 30, 6});
         ASSERT_EQ(presents.size(), 1u);
         ASSERT_EQ(presents[0].size(), 1u);
         const RECT changed{12, 14, 40, 16};
         EXPECT_TRUE(EqualRect(&presents[0][0], &changed));
 
         // A handler drawing several controls presents them together when it returns, and
-        // before it blocks.
+        // before it blocks; the lamp filled again with its own colour adds nothing.
         presents.clear();
         std::size_t seenWhileDrawing = 99;
         std::size_t seenAfterSleep = 99;
