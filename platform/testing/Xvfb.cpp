@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/testing/ChildProcess.h"
+
 namespace win::testing
 {
 
@@ -78,16 +80,8 @@ bool XvfbServer::StartWindowManager(const std::string& program)
 
 XvfbServer::~XvfbServer()
 {
-    if (m_windowManager > 0)
-    {
-        kill(m_windowManager, SIGTERM);
-        waitpid(m_windowManager, nullptr, 0);
-    }
-    if (m_pid > 0)
-    {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    EndOwnChild(m_windowManager, SIGTERM);
+    EndOwnChild(m_pid, SIGTERM);
 }
 
 } // namespace win::testing

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/ChildProcess.h"
+
 extern char** environ;
 
 namespace e2e
@@ -248,10 +250,7 @@ void EndAdoptedProcesses(const std::vector<pid_t>& pids)
 {
     for (pid_t pid : pids)
     {
-        if (pid > 0 && ::kill(pid, SIGKILL) == 0)
-        {
-            WaitAdoptedExit(pid, std::chrono::seconds(5));
-        }
+        win::testing::EndOwnChild(pid, SIGKILL);
     }
     // Whatever else ended up with this process as its parent.
     while (::waitpid(-1, nullptr, WNOHANG) > 0)
