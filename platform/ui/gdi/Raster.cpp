@@ -157,7 +157,7 @@ void DrawLine(const DeviceContext& dc, Surface& surface, const gdi::PenObject& p
         FillClipped(dc, surface, r, pen.pixel);
         return;
     }
-    // Thick pens note their squares as they are filled.
+    // The line's own pixels; a thick pen's squares, which reach past them, note themselves.
     gdi::NoteDrawn(dc, RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
