@@ -260,20 +260,27 @@ struct SpareDC
 {
     std::shared_ptr<DeviceContext> dc;
 
-    ~SpareDC()
-    {
-        if (!dc)
-        {
-            return;
-        }
-        Tables& tables = GetTables();
-        std::lock_guard lock(tables.mutex);
-        tables.contexts.erase(ValueOf(dc->handle));
-        --tables.spares;
-    }
+    ~SpareDC();
 };
 
 thread_local SpareDC t_spareDC;
+// Set once the thread's spare has gone with the thread's other objects: contexts released later
+// (from static destructors at exit) are simply deleted. Trivial, so valid to the thread's end.
+thread_local bool t_spareGone = false;
+
+SpareDC::~SpareDC()
+{
+    t_spareGone = true;
+    if (!dc)
+    {
+        return;
+    }
+    Tables& tables = GetTables();
+    std::lock_guard lock(tables.mutex);
+    tables.contexts.erase(ValueOf(dc->handle));
+    --tables.spares;
+    dc.reset();
+}
 
 void ResetMemoryClip(DeviceContext& dc)
 {
@@ -329,7 +336,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
     }
     // A spare is touched by no other thread: no handle names it, and it was set aside only
     // when nobody else held it.
-    std::shared_ptr<DeviceContext> dc = std::move(t_spareDC.dc);
+    std::shared_ptr<DeviceContext> dc = t_spareGone ? nullptr : std::move(t_spareDC.dc);
     const bool reused = dc != nullptr;
     if (!reused)
     {
@@ -747,7 +754,7 @@ BOOL DeleteDC(HDC handle)
     {
         release(state);
     }
-    if (!dc.memory && !t_spareDC.dc && it->second.use_count() == 1)
+    if (!dc.memory && !t_spareGone && !t_spareDC.dc && it->second.use_count() == 1)
     {
         dc.spare = true;
         dc.saved.clear();
