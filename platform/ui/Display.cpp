@@ -705,11 +705,7 @@ void PresentWindow(HWND hwnd, const RECT* dirty)
     }
 }
 
-void PresentTopLevelWindow(HWND top, const RECT* dirty)
-{
-    static const RECT whole{0, 0, 0, 0};
-    PresentTopLevelWindow(top, dirty != nullptr ? dirty : &whole, dirty != nullptr ? 1 : 0);
-}
+void PresentTopLevelWindow(HWND top, const RECT* dirty) { PresentTopLevelWindow(top, dirty, dirty != nullptr ? 1 : 0); }
 
 void PresentTopLevelWindow(HWND top, const RECT* dirty, std::size_t count)
 {

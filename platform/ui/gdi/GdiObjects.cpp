@@ -112,8 +112,6 @@ struct Tables
     LightMutex mutex;
     std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
     std::unordered_map<std::uintptr_t, std::shared_ptr<DeviceContext>> contexts;
-    // Of contexts, those set aside (DeviceContext::spare).
-    std::size_t spares = 0;
     std::array<std::shared_ptr<GdiObject>, STOCK_COUNT> stock;
     std::array<std::shared_ptr<BrushObject>, SYSCOLOR_COUNT> sysBrushes;
     std::shared_ptr<BitmapObject> stockBitmap;
@@ -278,7 +276,6 @@ SpareDC::~SpareDC()
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     tables.contexts.erase(ValueOf(dc->handle));
-    --tables.spares;
     dc.reset();
 }
 
@@ -369,7 +366,6 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     dc->spare = false;
-    --tables.spares;
     return dc->handle;
 }
 
@@ -430,7 +426,9 @@ std::size_t LiveDCCount()
 {
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
-    return tables.contexts.size() - tables.spares;
+    // Set-aside contexts are released ones.
+    return static_cast<std::size_t>(std::count_if(tables.contexts.begin(), tables.contexts.end(),
+                                                  [](const auto& entry) { return !entry.second->spare; }));
 }
 
 RECT BoundsOfRects(const RECT& a, const RECT& b)
@@ -759,7 +757,6 @@ BOOL DeleteDC(HDC handle)
         dc.spare = true;
         dc.saved.clear();
         dc.windowSurface.reset();
-        ++tables.spares;
         t_spareDC.dc = it->second;
         return TRUE;
     }
