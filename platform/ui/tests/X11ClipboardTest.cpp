@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -38,38 +40,62 @@ bool HaveXclip()
 }
 
 // A program of the desktop, run while this thread keeps serving its display (xclip asks this
-// program for the clipboard and waits for the answer).
+// program for the clipboard and waits for the answer). It is started by posix_spawnp, so nothing
+// but the exec runs in the child of this threaded process (a forked child that allocates or sets
+// its environment can hang on a lock another thread held at the fork).
 class DesktopProgram
 {
 public:
     DesktopProgram(const std::string& display, std::vector<std::string> argv, const std::string& input)
     {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+        {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        std::vector<std::string> environment{"DISPLAY=" + display};
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            {
+                environment.emplace_back(*e);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+        {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+
         int in[2];
         int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
+        if (pipe2(in, O_CLOEXEC) != 0)
         {
+            m_error = errno;
             return;
         }
-        m_pid = fork();
-        if (m_pid == 0)
+        if (pipe2(out, O_CLOEXEC) != 0)
         {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
+            m_error = errno;
+            close(in[0]);
             close(in[1]);
-            close(out[0]);
-            setenv("DISPLAY", display.c_str(), 1);
-            std::vector<char*> args;
-            for (std::string& a : argv)
-            {
-                args.push_back(a.data());
-            }
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            return;
         }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        m_error = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
-        if (!input.empty())
+        if (m_error != 0)
+        {
+            m_pid = -1;
+        }
+        else if (!input.empty())
         {
             (void)!write(in[1], input.data(), input.size());
         }
@@ -90,20 +116,39 @@ public:
         }
     }
 
+    // True once the program has ended or could not be started.
+    bool Ended()
+    {
+        if (m_pid <= 0)
+        {
+            return true;
+        }
+        int status = 0;
+        if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
+        {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return m_status.has_value();
+    }
+
+    // What became of the program, for a failure's message.
+    std::string State()
+    {
+        if (m_pid <= 0)
+        {
+            return std::string("not started: ") + std::strerror(m_error);
+        }
+        return Ended() ? "ended with status " + std::to_string(*m_status) : "still running";
+    }
+
     // Serves the display until the program ends; its exit status, or nullopt after the limit.
     std::optional<int> Finish()
     {
         const auto deadline = std::chrono::steady_clock::now() + LIMIT;
-        while (!m_status && std::chrono::steady_clock::now() < deadline)
+        while (!Ended() && std::chrono::steady_clock::now() < deadline)
         {
             PumpDisplayEvents();
             Drain();
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-            {
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-                break;
-            }
             pollfd fds[2] = {{m_xfd, POLLIN, 0}, {m_out, POLLIN, 0}};
             poll(fds, 2, 20);
         }
@@ -126,6 +171,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    int m_error = 0;
     int m_out = -1;
     int m_xfd = -1;
     std::optional<int> m_status;
@@ -241,12 +287,13 @@ TEST_F(X11ClipboardTest, TextAnotherProgramCopiedIsReadAndEndsThisProgramsOffer)
                          "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "uro \xE2\x98\x83");
     xclip.SetDisplayFd(displayFd);
     const auto deadline = std::chrono::steady_clock::now() + LIMIT;
-    while ((ClipboardOwner() == ours || ClipboardOwner() == None) && std::chrono::steady_clock::now() < deadline)
+    while ((ClipboardOwner() == ours || ClipboardOwner() == None) && !xclip.Ended() &&
+           std::chrono::steady_clock::now() < deadline)
     {
         PumpDisplayEvents();
         poll(nullptr, 0, 10);
     }
-    ASSERT_NE(ClipboardOwner(), ours);
+    ASSERT_NE(ClipboardOwner(), ours) << "xclip " << xclip.State();
 
     // Characters code page 1252 has are kept, the snowman it lacks becomes '?'.
     EXPECT_EQ(GetText(), "Gr\xFC\xDF" "e \x80uro ?");
