@@ -76,6 +76,7 @@ bool OriginOf(HWND hwnd, POINT* origin)
 // Moves a window within its sibling list. Lock held.
 void PlaceInZOrderLocked(WindowObject& window, HWND insertAfter)
 {
+    NoteLayoutChangedLocked();
     std::vector<HWND>* list = SiblingListLocked(window);
     if (list == nullptr)
     {
@@ -137,6 +138,7 @@ bool FocusInside(HWND hwnd)
 
 void RecalcClientLocked(WindowObject& window)
 {
+    NoteLayoutChangedLocked();
     if (window.style & WS_MINIMIZE)
     {
         window.client = RECT{window.rect.left, window.rect.top, window.rect.left, window.rect.top};
@@ -208,6 +210,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     HWND parent;
     {
         std::lock_guard lock(WindowsMutex());
+        NoteLayoutChangedLocked();
         window->rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
         if (pos.flags & SWP_SHOWWINDOW)
         {
@@ -351,6 +354,7 @@ BOOL ShowWindow(HWND hwnd, int command)
     bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
     {
         std::lock_guard lock(WindowsMutex());
+        NoteLayoutChangedLocked();
         bool iconic = (window->style & WS_MINIMIZE) != 0;
         bool zoomed = (window->style & WS_MAXIMIZE) != 0;
         if (minimise && !iconic)
@@ -686,6 +690,7 @@ HWND SetParent(HWND child, HWND newParent)
     HWND old;
     {
         std::lock_guard lock(WindowsMutex());
+        NoteLayoutChangedLocked();
         old = (window->style & WS_CHILD) ? window->parent : nullptr;
         if (std::vector<HWND>* list = SiblingListLocked(*window))
         {

@@ -118,6 +118,102 @@ enum class DcArea
     NonClient,
 };
 
+// Works out where a context of hwnd draws on its top-level window's surface: the origin and the
+// clip, and the top-level window. False when it draws nowhere (no surface, no top-level window).
+bool WorkOutDCLocked(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit, std::vector<RECT>& clip,
+                     POINT& origin, const WindowObject*& topObject)
+{
+    const ChainLocked chain(hwnd);
+    if (chain.empty() || chain.back().parent == HWND_MESSAGE || !SurfaceOf(chain.back()))
+    {
+        return false;
+    }
+    topObject = &chain.back();
+    bool visible = true;
+    for (std::size_t level = 0; level < chain.size(); ++level)
+    {
+        visible = visible && (chain[level].style & WS_VISIBLE) != 0;
+    }
+    const WindowObject& window = chain.front();
+    const POINT off = ParentToSurfaceLocked(chain, 0);
+    RECT client = rects::Offset(window.client, off.x, off.y);
+    RECT whole = rects::Offset(window.rect, off.x, off.y);
+    if (area == DcArea::Client)
+    {
+        origin = POINT{client.left, client.top};
+        clip.push_back(client);
+    }
+    else
+    {
+        origin = POINT{whole.left, whole.top};
+        clip.push_back(whole);
+        if (area == DcArea::NonClient)
+        {
+            clip = rects::Subtract(clip, client);
+        }
+    }
+    if (!visible)
+    {
+        clip.clear();
+    }
+    // Inside every ancestor's client area, less the siblings above each level that clips them.
+    POINT o = off; // level's parent-client coordinates to the surface
+    for (std::size_t level = 0; level < chain.size() && !clip.empty(); ++level)
+    {
+        const WindowObject& w = chain[level];
+        if (level > 0)
+        {
+            o.x -= w.client.left;
+            o.y -= w.client.top;
+            IntersectClip(clip, rects::Offset(w.client, o.x, o.y));
+        }
+        if (level + 1 < chain.size() && (w.style & WS_CLIPSIBLINGS))
+        {
+            for (HWND sibling : chain[level + 1].children)
+            {
+                if (sibling == w.handle)
+                {
+                    break;
+                }
+                const WindowObject* s = WindowObjectLocked(sibling);
+                if (s && (s->style & WS_VISIBLE))
+                {
+                    clip = rects::Subtract(clip, rects::Offset(s->rect, o.x, o.y));
+                }
+            }
+        }
+    }
+    if (window.style & WS_CLIPCHILDREN)
+    {
+        for (HWND child : window.children)
+        {
+            const WindowObject* c = WindowObjectLocked(child);
+            if (c && (c->style & WS_VISIBLE))
+            {
+                clip = rects::Subtract(clip, rects::Offset(c->rect, client.left, client.top));
+            }
+        }
+    }
+    if (clientLimit != nullptr)
+    {
+        std::vector<RECT> limited;
+        for (const RECT& r : *clientLimit)
+        {
+            RECT s = rects::Offset(r, client.left, client.top);
+            for (const RECT& c : clip)
+            {
+                RECT i = rects::Intersect(c, s);
+                if (!rects::Empty(i))
+                {
+                    limited.push_back(i);
+                }
+            }
+        }
+        clip = std::move(limited);
+    }
+    return true;
+}
+
 HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
 {
     std::shared_ptr<gdi::Surface> surface;
@@ -129,99 +225,34 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
     clip.clear();
     {
         std::lock_guard lock(WindowsMutex());
-        const ChainLocked chain(hwnd);
-        if (chain.empty() || chain.back().parent == HWND_MESSAGE)
+        // A meter redrawn on every tick asks again and again for the same client area: the
+        // answer is kept on the window while no window's layout changes.
+        WindowObject* memoOwner = area == DcArea::Client && clientLimit == nullptr ? WindowObjectLocked(hwnd) : nullptr;
+        const WindowObject* topObject = nullptr;
+        if (memoOwner != nullptr && memoOwner->dcMemo.layout == LayoutCountLocked())
         {
-            return nullptr;
-        }
-        surface = SurfaceOf(chain.back());
-        if (!surface)
-        {
-            return nullptr;
-        }
-        top = chain.back().handle;
-        bool visible = true;
-        for (std::size_t level = 0; level < chain.size(); ++level)
-        {
-            visible = visible && (chain[level].style & WS_VISIBLE) != 0;
-        }
-        const WindowObject& window = chain.front();
-        const POINT off = ParentToSurfaceLocked(chain, 0);
-        RECT client = rects::Offset(window.client, off.x, off.y);
-        RECT whole = rects::Offset(window.rect, off.x, off.y);
-        if (area == DcArea::Client)
-        {
-            origin = POINT{client.left, client.top};
-            clip.push_back(client);
+            const WindowObject::DcMemo& memo = memoOwner->dcMemo;
+            topObject = memo.top;
+            origin = memo.origin;
+            clip.assign(memo.clip.begin(), memo.clip.end());
         }
         else
         {
-            origin = POINT{whole.left, whole.top};
-            clip.push_back(whole);
-            if (area == DcArea::NonClient)
+            if (!WorkOutDCLocked(hwnd, area, clientLimit, clip, origin, topObject))
             {
-                clip = rects::Subtract(clip, client);
+                return nullptr;
+            }
+            if (memoOwner != nullptr)
+            {
+                WindowObject::DcMemo& memo = memoOwner->dcMemo;
+                memo.layout = LayoutCountLocked();
+                memo.top = topObject;
+                memo.origin = origin;
+                memo.clip.assign(clip.begin(), clip.end());
             }
         }
-        if (!visible)
-        {
-            clip.clear();
-        }
-        // Inside every ancestor's client area, less the siblings above each level that clips them.
-        POINT o = off; // level's parent-client coordinates to the surface
-        for (std::size_t level = 0; level < chain.size() && !clip.empty(); ++level)
-        {
-            const WindowObject& w = chain[level];
-            if (level > 0)
-            {
-                o.x -= w.client.left;
-                o.y -= w.client.top;
-                IntersectClip(clip, rects::Offset(w.client, o.x, o.y));
-            }
-            if (level + 1 < chain.size() && (w.style & WS_CLIPSIBLINGS))
-            {
-                for (HWND sibling : chain[level + 1].children)
-                {
-                    if (sibling == w.handle)
-                    {
-                        break;
-                    }
-                    const WindowObject* s = WindowObjectLocked(sibling);
-                    if (s && (s->style & WS_VISIBLE))
-                    {
-                        clip = rects::Subtract(clip, rects::Offset(s->rect, o.x, o.y));
-                    }
-                }
-            }
-        }
-        if (window.style & WS_CLIPCHILDREN)
-        {
-            for (HWND child : window.children)
-            {
-                const WindowObject* c = WindowObjectLocked(child);
-                if (c && (c->style & WS_VISIBLE))
-                {
-                    clip = rects::Subtract(clip, rects::Offset(c->rect, client.left, client.top));
-                }
-            }
-        }
-        if (clientLimit != nullptr)
-        {
-            std::vector<RECT> limited;
-            for (const RECT& r : *clientLimit)
-            {
-                RECT s = rects::Offset(r, client.left, client.top);
-                for (const RECT& c : clip)
-                {
-                    RECT i = rects::Intersect(c, s);
-                    if (!rects::Empty(i))
-                    {
-                        limited.push_back(i);
-                    }
-                }
-            }
-            clip = std::move(limited);
-        }
+        surface = SurfaceOf(*topObject);
+        top = topObject->handle;
     }
     return gdi::CreateSurfaceDC(std::move(surface), origin, clip.data(), clip.size(), top);
 }
@@ -554,8 +585,7 @@ int ReleaseDC(HWND hwnd, HDC dc)
     // every tick sends the segment that moved, not the whole window nor the whole meter, and the
     // context knows whose surface it drew on without walking up from the control again.
     HWND top = nullptr;
-    const RECT drawn = gdi::DrawnOfDC(dc, &top);
-    DeleteDC(dc);
+    const RECT drawn = gdi::DeleteWindowDC(dc, &top);
     if (rects::Empty(drawn))
     {
         return 1;
@@ -590,6 +620,7 @@ void ResizeWindowSurface(HWND hwnd)
         return;
     }
     std::lock_guard lock(WindowsMutex());
+    NoteLayoutChangedLocked();
     if ((window->style & WS_CHILD) || window->parent == HWND_MESSAGE)
     {
         window->surface.reset();

@@ -48,6 +48,7 @@ struct Registry
     // Per thread, the windows whose update region is not empty, by handle value: a message loop
     // asks for them on every peek, and a page of Ondine has hundreds of windows that need none.
     std::unordered_map<DWORD, std::set<DWORD>> paintPending;
+    std::uint64_t layout = 1; // the layout count; memos start at 0, never a count
 };
 
 Registry& Reg()
@@ -55,6 +56,15 @@ Registry& Reg()
     static auto* registry = new Registry;
     return *registry;
 }
+
+} // namespace
+
+std::uint64_t LayoutCountLocked() { return Reg().layout; }
+
+void NoteLayoutChangedLocked() { ++Reg().layout; }
+
+namespace
+{
 
 thread_local int t_dispatchDepth = 0;
 thread_local std::vector<std::function<void()>>* t_deferred = nullptr;
@@ -395,6 +405,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         std::lock_guard lock(WindowsMutex());
         Reg().windows.emplace(WindowValue(window->handle), window);
         Reg().index.Insert(WindowValue(window->handle), window.get());
+        NoteLayoutChangedLocked();
         if (parentObject && (style & WS_CHILD))
         {
             parentObject->children.push_back(window->handle);
@@ -499,6 +510,7 @@ void Unlink(const std::shared_ptr<WindowObject>& window)
     SetNeedsPaintLocked(*window, false);
     reg.windows.erase(WindowValue(window->handle));
     reg.index.Erase(WindowValue(window->handle));
+    NoteLayoutChangedLocked();
     reg.order.erase(std::remove(reg.order.begin(), reg.order.end(), window->handle), reg.order.end());
     if (window->parent && window->parent != HWND_MESSAGE)
     {
@@ -689,6 +701,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
     case GWL_STYLE:
         previous = static_cast<LONG_PTR>(window->style);
         window->style = static_cast<DWORD>(value);
+        if (window->style != static_cast<DWORD>(previous))
+        {
+            NoteLayoutChangedLocked();
+        }
         return previous;
     case GWL_EXSTYLE:
         previous = static_cast<LONG_PTR>(window->exStyle);

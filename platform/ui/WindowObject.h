@@ -55,6 +55,16 @@ struct WindowObject
     std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;
+    // GetDC's last answer for the client area: its origin and clip on the top-level window's
+    // surface. It holds while the layout count it was worked out at stands.
+    struct DcMemo
+    {
+        std::uint64_t layout = 0;
+        const WindowObject* top = nullptr;
+        POINT origin{0, 0};
+        std::vector<RECT> clip;
+    };
+    DcMemo dcMemo;
 };
 
 // The table of live windows. The lock is a leaf: nothing that sends, posts or waits runs while it
@@ -78,6 +88,11 @@ WindowObject* WindowObjectLocked(HWND hwnd);
 std::vector<HWND>* SiblingListLocked(const WindowObject& window);
 // Recomputes the client rectangle from the window rectangle, styles and menu. Lock held.
 void RecalcClientLocked(WindowObject& window);
+// The layout count: it changes whenever a window is created or destroyed, or a window's place,
+// styles, parent, Z order or surface changes, so what was worked out from the windows' layout
+// holds while it stands. Lock held for both.
+std::uint64_t LayoutCountLocked();
+void NoteLayoutChangedLocked();
 
 // Steps of the windowing layer inside creation and destruction.
 void WindowManagerAfterCreate(const std::shared_ptr<WindowObject>& window, DWORD requestedStyle);

@@ -38,12 +38,13 @@ namespace win
 namespace gdi
 {
 
-// `owner` is the top-level window whose surface it is, told back by DrawnOfDC.
+// `owner` is the top-level window whose surface it is, told back by DeleteWindowDC.
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const std::vector<RECT>& clip, HWND owner = nullptr);
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* clip, std::size_t count, HWND owner);
-// The bounds of what drawing through a window context changed on its surface (surface
-// coordinates), or an empty rect; owner, when asked, gets the window given at creation.
-RECT DrawnOfDC(HDC dc, HWND* owner = nullptr);
+// Deletes a context as DeleteDC does, giving back the bounds of what drawing through it changed
+// on its window's surface (surface coordinates; empty for a memory context or when nothing
+// changed) and, in owner, the window given at creation (null for a handle that names nothing).
+RECT DeleteWindowDC(HDC dc, HWND* owner);
 // The surface a context draws into (a memory context: its selected bitmap's), or null.
 std::shared_ptr<Surface> SurfaceOfDC(HDC dc);
 // The surface of a bitmap, shared: drawing into it changes the bitmap. Null for a bad handle.

@@ -288,6 +288,39 @@ void ResetMemoryClip(DeviceContext& dc)
     }
 }
 
+// A live context's entry, or end() for a handle that names none (a spare names none). Lock held.
+auto FindLiveDCLocked(Tables& tables, HDC handle)
+{
+    auto it = tables.contexts.find(ValueOf(handle));
+    return it == tables.contexts.end() || it->second->spare ? tables.contexts.end() : it;
+}
+
+// Deletes the live context at `it`, or sets it aside as its thread's spare. Lock held.
+void DeleteDCLocked(Tables& tables, decltype(Tables::contexts)::iterator it)
+{
+    DeviceContext& dc = *it->second;
+    auto release = [&](const gdi::DCState& state) {
+        if (state.bitmap && state.bitmap->selectedInto == dc.handle)
+        {
+            state.bitmap->selectedInto = nullptr;
+        }
+    };
+    release(dc.state);
+    for (const gdi::DCState& state : dc.saved)
+    {
+        release(state);
+    }
+    if (!dc.memory && !t_spareGone && !t_spareDC.dc && it->second.use_count() == 1)
+    {
+        dc.spare = true;
+        dc.saved.clear();
+        dc.windowSurface.reset();
+        t_spareDC.dc = it->second;
+        return;
+    }
+    tables.contexts.erase(it);
+}
+
 } // namespace
 
 namespace gdi
@@ -297,8 +330,8 @@ std::shared_ptr<DeviceContext> FindDC(HDC dc)
 {
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
-    auto it = tables.contexts.find(ValueOf(dc));
-    return it == tables.contexts.end() || it->second->spare ? nullptr : it->second;
+    auto it = FindLiveDCLocked(tables, dc);
+    return it == tables.contexts.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ object)
@@ -374,14 +407,21 @@ void NoteDrawn(const DeviceContext& dc, const RECT& r)
     dc.drawn = BoundsOfRects(dc.drawn, r);
 }
 
-RECT DrawnOfDC(HDC handle, HWND* owner)
+RECT DeleteWindowDC(HDC handle, HWND* owner)
 {
-    auto dc = FindDC(handle);
-    if (owner != nullptr)
+    Tables& tables = GetTables();
+    std::lock_guard lock(tables.mutex);
+    auto it = FindLiveDCLocked(tables, handle);
+    if (it == tables.contexts.end())
     {
-        *owner = dc ? dc->owner : nullptr;
+        *owner = nullptr;
+        return RECT{0, 0, 0, 0};
     }
-    return dc && !dc->memory ? IntersectRects(dc->drawn, dc->reach) : RECT{0, 0, 0, 0};
+    const DeviceContext& dc = *it->second;
+    *owner = dc.owner;
+    const RECT drawn = dc.memory ? RECT{0, 0, 0, 0} : IntersectRects(dc.drawn, dc.reach);
+    DeleteDCLocked(tables, it);
+    return drawn;
 }
 
 std::shared_ptr<Surface> SurfaceOfDC(HDC handle)
@@ -735,32 +775,12 @@ BOOL DeleteDC(HDC handle)
 {
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
-    auto it = tables.contexts.find(ValueOf(handle));
-    if (it == tables.contexts.end() || it->second->spare)
+    auto it = FindLiveDCLocked(tables, handle);
+    if (it == tables.contexts.end())
     {
         return FALSE;
     }
-    DeviceContext& dc = *it->second;
-    auto release = [&](const gdi::DCState& state) {
-        if (state.bitmap && state.bitmap->selectedInto == handle)
-        {
-            state.bitmap->selectedInto = nullptr;
-        }
-    };
-    release(dc.state);
-    for (const gdi::DCState& state : dc.saved)
-    {
-        release(state);
-    }
-    if (!dc.memory && !t_spareGone && !t_spareDC.dc && it->second.use_count() == 1)
-    {
-        dc.spare = true;
-        dc.saved.clear();
-        dc.windowSurface.reset();
-        t_spareDC.dc = it->second;
-        return TRUE;
-    }
-    tables.contexts.erase(it);
+    DeleteDCLocked(tables, it);
     return TRUE;
 }
 

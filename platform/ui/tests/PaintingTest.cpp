@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/display/Presenter.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
@@ -128,6 +130,110 @@ TEST(Painting, ClipSiblingsKeepsAnOverlappedSiblingIntact)
     ReleaseDC(lower.hwnd, dc);
     EXPECT_EQ(PixelAt(top.hwnd, 30, 30), RED);              // the upper sibling covers it
     EXPECT_EQ(PixelAt(top.hwnd, 60, 60), RGB(0, 0, 255)); // the lower one's own part
+}
+
+// Where a fill of a window's whole client area through GetDC lands on its top-level window's
+// surface: the bounds of the pixels of that colour, and how many there are.
+struct Landed
+{
+    RECT bounds{0, 0, 0, 0};
+    int pixels = 0;
+};
+
+Landed FillThroughGetDC(HWND hwnd, HWND top, COLORREF color)
+{
+    if (HDC dc = GetDC(hwnd))
+    {
+        HBRUSH brush = CreateSolidBrush(color);
+        RECT all{0, 0, 1000, 1000};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(hwnd, dc);
+    }
+    Landed landed;
+    const auto surface = GetWindowSurface(top);
+    for (int y = 0; y < surface->Height(); ++y)
+    {
+        for (int x = 0; x < surface->Width(); ++x)
+        {
+            if (gdi::ColorFromPixel(surface->Get(x, y)) == color)
+            {
+                const RECT pixel{x, y, x + 1, y + 1};
+                if (landed.pixels++ == 0)
+                {
+                    landed.bounds = pixel;
+                }
+                UnionRect(&landed.bounds, &landed.bounds, &pixel);
+            }
+        }
+    }
+    return landed;
+}
+
+// A control drawn through GetDC again and again lands where the windows stand at each draw,
+// whatever changed in between: its place, an ancestor's, a sibling shown or raised above it,
+// an ancestor hidden, a new parent.
+TEST(Painting, AWindowContextFollowsEveryChangeOfTheLayout)
+{
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 100, 100);
+    TestWindow panel(WS_CHILD | WS_VISIBLE, 0, top.hwnd, 10, 10, 60, 60);
+    // Made first, so it lies above the meter once shown.
+    TestWindow cover(WS_CHILD | WS_CLIPSIBLINGS, 0, panel.hwnd, 0, 0, 15, 60);
+    TestWindow meter(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, panel.hwnd, 5, 5, 20, 10);
+    RunPending();
+
+    struct Step
+    {
+        const char* change;
+        std::function<void()> make;
+        RECT bounds;
+        int pixels;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, {15, 15, 35, 25}, 200},
+        {"the meter moved", [&] { SetWindowPos(meter.hwnd, nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+         {30, 30, 50, 40}, 200},
+        {"its parent moved", [&] { SetWindowPos(panel.hwnd, nullptr, 5, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+         {25, 20, 45, 30}, 200},
+        {"it was resized", [&] { SetWindowPos(meter.hwnd, nullptr, 0, 0, 30, 10, SWP_NOMOVE | SWP_NOZORDER); },
+         {25, 20, 55, 30}, 300},
+        {"a sibling above it was shown", [&] { ShowWindow(cover.hwnd, SW_SHOW); }, {25, 20, 55, 30}, 300},
+        {"the sibling grew over it", [&] { SetWindowPos(cover.hwnd, nullptr, 0, 0, 30, 60, SWP_NOMOVE | SWP_NOZORDER); },
+         {35, 20, 55, 30}, 200},
+        {"it was raised", [&] { SetWindowPos(meter.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         {25, 20, 55, 30}, 300},
+        {"its parent was hidden", [&] { ShowWindow(panel.hwnd, SW_HIDE); }, {0, 0, 0, 0}, 0},
+        {"its parent was shown", [&] { ShowWindow(panel.hwnd, SW_SHOW); }, {25, 20, 55, 30}, 300},
+        {"it went to the top-level window", [&] { SetParent(meter.hwnd, top.hwnd); }, {20, 20, 50, 30}, 300},
+        {"its old parent was raised over it",
+         [&] { SetWindowPos(panel.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, {0, 0, 0, 0}, 0},
+        {"its old parent moved half off it",
+         [&] { SetWindowPos(panel.hwnd, nullptr, 40, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, {20, 20, 40, 30}, 200},
+        {"it stopped clipping its siblings",
+         [&] { SetWindowLongPtr(meter.hwnd, GWL_STYLE, GetWindowLongPtr(meter.hwnd, GWL_STYLE) & ~WS_CLIPSIBLINGS); },
+         {20, 20, 50, 30}, 300},
+    };
+    int shade = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        step.make();
+        // Drawn twice: the first draw of a changed layout and the next one agree.
+        for (int draw = 0; draw < 2; ++draw)
+        {
+            const Landed landed = FillThroughGetDC(meter.hwnd, top.hwnd, RGB(0, 0, 100 + ++shade));
+            EXPECT_EQ(landed.pixels, step.pixels);
+            if (step.pixels > 0)
+            {
+                EXPECT_TRUE(rects::Equal(landed.bounds, step.bounds))
+                    << landed.bounds.left << ',' << landed.bounds.top << ' ' << landed.bounds.right << ','
+                    << landed.bounds.bottom;
+            }
+        }
+    }
+    DestroyWindow(meter.hwnd);
+    EXPECT_EQ(GetDC(meter.hwnd), nullptr);
 }
 
 TEST(Painting, CaretIsHiddenWhilePaintingAndCountsHides)
