@@ -41,8 +41,8 @@ bool HaveXclip()
 
 // A program of the desktop, run while this thread keeps serving its display (xclip asks this
 // program for the clipboard and waits for the answer). It is started by posix_spawnp, so nothing
-// but the exec runs in the child of this threaded process (a forked child that allocates or sets
-// its environment can hang on a lock another thread held at the fork).
+// but the exec runs in the child of this threaded process: a child forked from threads may make
+// only async-signal-safe calls before its exec, and setenv or a vector's allocation is none.
 class DesktopProgram
 {
 public:
