@@ -76,7 +76,6 @@ bool OriginOf(HWND hwnd, POINT* origin)
 // Moves a window within its sibling list. Lock held.
 void PlaceInZOrderLocked(WindowObject& window, HWND insertAfter)
 {
-    NoteLayoutChangedLocked();
     std::vector<HWND>* list = SiblingListLocked(window);
     if (list == nullptr)
     {
@@ -138,7 +137,6 @@ bool FocusInside(HWND hwnd)
 
 void RecalcClientLocked(WindowObject& window)
 {
-    NoteLayoutChangedLocked();
     if (window.style & WS_MINIMIZE)
     {
         window.client = RECT{window.rect.left, window.rect.top, window.rect.left, window.rect.top};

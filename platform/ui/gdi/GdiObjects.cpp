@@ -407,6 +407,14 @@ void NoteDrawn(const DeviceContext& dc, const RECT& r)
     dc.drawn = BoundsOfRects(dc.drawn, r);
 }
 
+void NoteDrawn(const DeviceContext& dc, const std::vector<RECT>& rects)
+{
+    for (const RECT& r : rects)
+    {
+        NoteDrawn(dc, r);
+    }
+}
+
 RECT DeleteWindowDC(HDC handle, HWND* owner)
 {
     Tables& tables = GetTables();

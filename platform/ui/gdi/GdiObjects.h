@@ -111,8 +111,9 @@ struct DeviceContext
     int DY() const { return origin.y + state.viewport.y; }
 };
 
-// Adds r (surface coordinates) to what drawing through dc changed.
+// Adds r, or every rectangle of a list (surface coordinates), to what drawing through dc changed.
 void NoteDrawn(const DeviceContext& dc, const RECT& r);
+void NoteDrawn(const DeviceContext& dc, const std::vector<RECT>& rects);
 
 std::shared_ptr<DeviceContext> FindDC(HDC dc);
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ object);

@@ -353,10 +353,7 @@ BOOL TextOut(HDC handle, int x, int y, LPCSTR text, int count)
     std::vector<RECT> clip;
     gdi::EffectiveClip(*dc, *surface, RECT{0, 0, surface->Width(), surface->Height()}, clip);
     // Glyphs may reach past their advances: all the clip may change.
-    for (const RECT& r : clip)
-    {
-        gdi::NoteDrawn(*dc, r);
-    }
+    gdi::NoteDrawn(*dc, clip);
     if (dc->state.bkMode == OPAQUE)
     {
         FillRects(*surface, clip, RECT{sx, sy, sx + width, sy + font.Height()}, gdi::PixelFromColor(dc->state.bkColor));
@@ -495,10 +492,7 @@ int DrawText(HDC handle, LPCSTR text, int count, RECT* rect, UINT format)
     style.strikeOut = dc->state.font->log.lfStrikeOut != 0;
     const Pixel background = gdi::PixelFromColor(dc->state.bkColor);
     // Glyphs may reach past their advances: all the clip may change.
-    for (const RECT& r : clip)
-    {
-        gdi::NoteDrawn(*dc, r);
-    }
+    gdi::NoteDrawn(*dc, clip);
     for (std::size_t i = 0; i < lines.size(); ++i)
     {
         int left = rect->left;
