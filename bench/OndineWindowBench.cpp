@@ -1,11 +1,13 @@
 // Ondine's main window on the default simulated world, with the analog page visible: one tick
 // of the 16-ms timer (the converter's Service, the 64 meter and lamp updates and the visible
-// monitor-mixer page) and a full repaint of the window. The clock is virtual, so only the
+// monitor-mixer page), with warm and with emptied caches, and a full repaint of the window. The clock is virtual, so only the
 // program's own work is measured.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/framework/App.h"
 #include "platform/testing/MessageLoop.h"
@@ -69,6 +71,41 @@ void BM_FastTickWithAnalogPageVisible(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FastTickWithAnalogPageVisible);
+
+// The same tick with the processor's caches emptied first, as they are on the real clock after
+// the 16 ms the program sleeps between two ticks: what it costs is then mostly the memory it
+// touches. Run under callgrind --cache-sim=yes --toggle-collect='*OneColdTick*' to count the
+// tick's cache misses.
+__attribute__((noinline)) void OneColdTick(COndineView* view)
+{
+    view->SendMessage(win::WM_TIMER, ID_TIMER_FAST);
+    win::testing::RunPending();
+}
+
+void BM_FastTickWithColdCaches(benchmark::State& state)
+{
+    RunningOndine ondine;
+    if (!ondine.Started() || ondine.Frame()->m_pView == nullptr)
+    {
+        state.SkipWithError("Ondine did not start on the default world");
+        return;
+    }
+    COndineView* view = ondine.Frame()->m_pView;
+    // More than any processor's last-level cache.
+    std::vector<char> other(64 << 20);
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < other.size(); i += 64)
+        {
+            ++other[i];
+        }
+        benchmark::DoNotOptimize(other.data());
+        const auto start = std::chrono::steady_clock::now();
+        OneColdTick(view);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FastTickWithColdCaches)->UseManualTime()->Iterations(200);
 
 void BM_FullRepaintOfTheMainWindow(benchmark::State& state)
 {

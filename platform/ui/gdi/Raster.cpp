@@ -19,6 +19,7 @@ using gdi::Pixel;
 using gdi::Surface;
 
 constexpr Pixel RGB_MASK = 0x00FFFFFF;
+constexpr int FILL_NOTE_MIN_ROWS = 4;
 
 enum class RowOp
 {
@@ -55,20 +56,32 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
             continue;
         }
         // Rows already of the colour count as unchanged: a lamp filled again on every tick with
-        // the colour it shows sends nothing to the display.
+        // the colour it shows sends nothing to the display. A fill of a few rows is checked
+        // faster than its note is, so only taller ones are noted.
+        const bool noted = r.bottom - r.top >= FILL_NOTE_MIN_ROWS;
+        if (noted && surface.StillFilled(r, value))
+        {
+            continue;
+        }
+        const Surface& shown = surface;
         int changedTop = r.bottom;
         int changedBottom = r.top;
         for (int y = r.top; y < r.bottom; ++y)
         {
-            Pixel* row = surface.Row(y);
-            Pixel* first = std::find_if(row + r.left, row + r.right, [value](Pixel p) { return p != value; });
+            const Pixel* row = shown.Row(y);
+            const Pixel* first = std::find_if(row + r.left, row + r.right, [value](Pixel p) { return p != value; });
             if (first == row + r.right)
             {
                 continue;
             }
-            std::fill(first, row + r.right, value);
+            Pixel* out = surface.Row(y);
+            std::fill(out + (first - row), out + r.right, value);
             changedTop = std::min(changedTop, y);
             changedBottom = y + 1;
+        }
+        if (noted)
+        {
+            surface.NoteFilled(r, value);
         }
         gdi::NoteDrawn(dc, RECT{r.left, changedTop, r.right, changedBottom});
     }

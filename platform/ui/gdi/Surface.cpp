@@ -5,6 +5,16 @@
 namespace win::gdi
 {
 
+namespace
+{
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
 Surface::Surface(int width, int height, Pixel fill)
 {
     Resize(width, height, fill);
@@ -28,11 +38,14 @@ void Surface::Resize(int width, int height, Pixel fill)
     m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
+    m_rowWrittenAt.assign(static_cast<std::size_t>(height), 0);
+    m_wholeWrittenAt = ++m_writes;
 }
 
 void Surface::Fill(Pixel value)
 {
     std::fill(m_pixels.begin(), m_pixels.end(), value);
+    m_wholeWrittenAt = ++m_writes;
 }
 
 void Surface::FillRect(const RECT& rect, Pixel value)
@@ -49,6 +62,48 @@ void Surface::FillRect(const RECT& rect, Pixel value)
     {
         std::fill(Row(y) + left, Row(y) + right, value);
     }
+}
+
+std::size_t Surface::NoteSet(const RECT& rect)
+{
+    const auto field = [](LONG v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+    const std::uint64_t key = field(rect.left) << 48 | field(rect.top) << 32 | field(rect.right) << 16 | field(rect.bottom);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - FILL_NOTE_SET_BITS)) * 2;
+}
+
+void Surface::NoteFilled(const RECT& rect, Pixel value)
+{
+    if (m_fillNotes.empty())
+    {
+        m_fillNotes.resize(std::size_t{2} << FILL_NOTE_SET_BITS);
+    }
+    FillNote* set = &m_fillNotes[NoteSet(rect)];
+    // The rect's own note if it has one, else the older of the two.
+    FillNote& note = SameRect(set[1].rect, rect) || (!SameRect(set[0].rect, rect) && set[1].at < set[0].at) ? set[1] : set[0];
+    // The rows the fill itself wrote count as written before the note.
+    note = FillNote{rect, value, m_writes};
+}
+
+bool Surface::StillFilled(const RECT& rect, Pixel value) const
+{
+    if (m_fillNotes.empty() || rect.top < 0 || rect.bottom > m_height || rect.top >= rect.bottom)
+    {
+        return false;
+    }
+    const FillNote* set = &m_fillNotes[NoteSet(rect)];
+    const FillNote& note = SameRect(set[1].rect, rect) ? set[1] : set[0];
+    if (note.at == 0 || note.value != value || !SameRect(note.rect, rect) || m_wholeWrittenAt > note.at)
+    {
+        return false;
+    }
+    for (int y = rect.top; y < rect.bottom; ++y)
+    {
+        if (m_rowWrittenAt[static_cast<std::size_t>(y)] > note.at)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace win::gdi

@@ -42,25 +42,66 @@ public:
     void FillRect(const RECT& rect, Pixel value);
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
-    // Unchecked access; callers clip first.
+    // Unchecked access; callers clip first. Every access that can write counts as a write of
+    // the row (or of the whole surface) it reaches, for StillFilled.
     Pixel At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
-    Pixel& At(int x, int y) { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
+    Pixel& At(int x, int y)
+    {
+        NoteRowWritten(y);
+        return m_pixels[static_cast<std::size_t>(y) * m_width + x];
+    }
     // Checked read: 0 outside the surface.
     Pixel Get(int x, int y) const { return Contains(x, y) ? At(x, y) : 0; }
 
-    Pixel* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+    Pixel* Row(int y)
+    {
+        NoteRowWritten(y);
+        return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
+    }
     const Pixel* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
-    Pixel* Data() { return m_pixels.data(); }
+    Pixel* Data()
+    {
+        m_wholeWrittenAt = ++m_writes;
+        return m_pixels.data();
+    }
     const Pixel* Data() const { return m_pixels.data(); }
     // Bytes per row.
     int Stride() const { return m_width * 4; }
 
-    friend bool operator==(const Surface&, const Surface&) = default;
+    // A lamp filled again on every tick with the colour it already shows need not read its rows
+    // back to learn so: NoteFilled remembers that rect (inside the surface) holds value, and
+    // StillFilled answers from that note alone while none of the rect's rows has been written
+    // since. The notes are few, two to a set of rectangles alike in their hash; a newer note
+    // takes the older one's place, and a dropped note only makes StillFilled answer false.
+    void NoteFilled(const RECT& rect, Pixel value);
+    bool StillFilled(const RECT& rect, Pixel value) const;
+
+    friend bool operator==(const Surface& a, const Surface& b)
+    {
+        return a.m_width == b.m_width && a.m_height == b.m_height && a.m_pixels == b.m_pixels;
+    }
 
 private:
+    struct FillNote
+    {
+        RECT rect{};
+        Pixel value = 0;
+        std::uint64_t at = 0; // 0: no note
+    };
+    static constexpr int FILL_NOTE_SET_BITS = 6;
+
+    void NoteRowWritten(int y) { m_rowWrittenAt[static_cast<std::size_t>(y)] = ++m_writes; }
+    // The first of the two notes rect may have.
+    static std::size_t NoteSet(const RECT& rect);
+
     int m_width = 0;
     int m_height = 0;
     std::vector<Pixel> m_pixels;
+    // When each row, and the whole surface, was last written, counted in writes.
+    std::uint64_t m_writes = 0;
+    std::uint64_t m_wholeWrittenAt = 0;
+    std::vector<std::uint64_t> m_rowWrittenAt;
+    std::vector<FillNote> m_fillNotes; // made on the first note
 };
 
 } // namespace win::gdi

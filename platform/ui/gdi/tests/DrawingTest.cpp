@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/tests/GdiTestSupport.h"
 
@@ -80,6 +83,54 @@ TEST(DrawingTest, FillRectAndFrameRectExcludeRightAndBottom)
     EXPECT_EQ(framed.At(11, 8), RED);
     EXPECT_EQ(framed.At(12, 8), BACKGROUND);
     EXPECT_EQ(framed.At(5, 5), BACKGROUND);
+    DeleteObject(red);
+}
+
+// A fill repeated with the colour already shown is not read back but taken from a note: any
+// drawing into its rows since, by whatever call, must make the next fill paint again.
+TEST(DrawingTest, AFillAgainRepaintsWhateverWasDrawnIntoItMeanwhile)
+{
+    const RECT lamp{4, 4, 16, 16};
+    struct Case
+    {
+        const char* what;
+        std::function<void(Canvas&)> draw;
+    };
+    const std::vector<Case> cases{
+        {"SetPixel", [](Canvas& c) { SetPixel(c.dc, 10, 15, RGB(0, 0, 255)); }},
+        {"a line", [](Canvas& c) { MoveToEx(c.dc, 0, 9, nullptr); LineTo(c.dc, 40, 9); }},
+        {"another fill over part of it", [](Canvas& c) {
+             const RECT over{12, 12, 30, 20};
+             HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+             FillRect(c.dc, &over, blue);
+             DeleteObject(blue);
+         }},
+        {"InvertRect", [](Canvas& c) { const RECT r{0, 6, 5, 7}; InvertRect(c.dc, &r); }},
+        {"PatBlt", [](Canvas& c) { PatBlt(c.dc, 14, 0, 1, 30, BLACKNESS); }},
+        {"BitBlt", [](Canvas& c) { BitBlt(c.dc, 4, 4, 3, 3, c.dc, 30, 20, SRCCOPY); }},
+        {"text", [](Canvas& c) { SetBkMode(c.dc, OPAQUE); TextOut(c.dc, 5, 5, "W", 1); }},
+        {"the surface filled", [](Canvas& c) { c.surface->Fill(BACKGROUND); }},
+        {"the surface resized", [](Canvas& c) { c.surface->Resize(40, 10); c.surface->Resize(40, 30, BLUE); }},
+        {"a pixel written straight", [](Canvas& c) { c.surface->At(4, 4) = BLUE; }},
+    };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    for (const Case& test : cases)
+    {
+        Canvas canvas;
+        FillRect(canvas.dc, &lamp, red);
+        FillRect(canvas.dc, &lamp, red);
+        test.draw(canvas);
+        FillRect(canvas.dc, &lamp, red);
+        int wrong = 0;
+        for (int y = lamp.top; y < lamp.bottom; ++y)
+        {
+            for (int x = lamp.left; x < lamp.right; ++x)
+            {
+                wrong += canvas.At(x, y) != RED ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << test.what;
+    }
     DeleteObject(red);
 }
 
