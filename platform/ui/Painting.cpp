@@ -234,7 +234,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
             const WindowObject::DcMemo& memo = memoOwner->dcMemo;
             topObject = memo.top;
             origin = memo.origin;
-            clip.assign(memo.clip.begin(), memo.clip.end());
+            clip.assign(memo.Clip(), memo.Clip() + memo.clipCount);
         }
         else
         {
@@ -248,7 +248,7 @@ HDC MakeDC(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit)
                 memo.layout = LayoutCountLocked();
                 memo.top = topObject;
                 memo.origin = origin;
-                memo.clip.assign(clip.begin(), clip.end());
+                memo.SetClip(clip);
             }
         }
         surface = SurfaceOf(*topObject);

@@ -351,7 +351,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     window->exStyle = exStyle;
     window->instance = instance;
     window->text = windowName ? windowName : "";
-    window->extra.assign(static_cast<std::size_t>(windowClass->wc.cbWndExtra), 0);
+    window->extra.Reset(static_cast<std::size_t>(windowClass->wc.cbWndExtra));
     window->threadId = GetCurrentThreadId();
     // An overlapped window left to the system gets a place and size of its choosing: a little in
     // from the screen's top left corner, three quarters of the screen. Other windows get none.
@@ -805,21 +805,28 @@ HWND GetDlgItem(HWND parent, int id)
     {
         return nullptr;
     }
-    // A page refreshing its controls asks for dozens of them on every timer tick, and each
-    // look through the children costs a table lookup per child.
-    auto memo = window->dlgItemMemo.find(id);
-    if (memo != window->dlgItemMemo.end() && memo->second.second == window->childrenVersion)
+    // A page refreshing its controls asks for dozens of them on every timer tick: the children's
+    // ids are looked up in a table sorted by id, made again after the children change.
+    DlgItemTable& table = window->dlgItems;
+    if (table.version != window->childrenVersion)
     {
-        return memo->second.first;
-    }
-    for (HWND child : window->children)
-    {
-        const WindowObject* found = WindowObjectLocked(child);
-        if (found != nullptr && static_cast<int>(found->id) == id)
+        table.items.clear();
+        for (HWND child : window->children)
         {
-            window->dlgItemMemo[id] = {child, window->childrenVersion};
-            return child;
+            if (const WindowObject* found = WindowObjectLocked(child))
+            {
+                table.items.emplace_back(static_cast<int>(found->id), child);
+            }
         }
+        std::stable_sort(table.items.begin(), table.items.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        table.version = window->childrenVersion;
+    }
+    auto item = std::lower_bound(table.items.begin(), table.items.end(), id,
+                                 [](const auto& entry, int wanted) { return entry.first < wanted; });
+    if (item != table.items.end() && item->first == id)
+    {
+        return item->second;
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;

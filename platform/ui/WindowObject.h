@@ -2,10 +2,11 @@
 
 // The layer's record of one window. Internal to platform/ui: product code sees only HWND.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,28 +23,90 @@ struct WindowClassRecord
     std::vector<BYTE> classExtra;
 };
 
-struct WindowObject
+// A window's words (its class's cbWndExtra bytes). A control updated on every timer tick reads
+// and writes them each time, so the first few live in the window record itself.
+class WindowWords
+{
+public:
+    // The given number of zero bytes.
+    void Reset(std::size_t size)
+    {
+        m_size = static_cast<std::uint32_t>(size);
+        m_inline.fill(0);
+        m_heap = size > INLINE ? std::make_unique<BYTE[]>(size) : nullptr;
+    }
+    std::size_t size() const { return m_size; }
+    BYTE* data() { return m_heap ? m_heap.get() : m_inline.data(); }
+    const BYTE* data() const { return m_heap ? m_heap.get() : m_inline.data(); }
+
+private:
+    static constexpr std::size_t INLINE = 16;
+    std::uint32_t m_size = 0;
+    std::array<BYTE, INLINE> m_inline{};
+    std::unique_ptr<BYTE[]> m_heap;
+};
+
+// What GetDlgItem found under a window: every child's id, in the order of the ids and, for
+// children alike in id, in Z order. It holds while the window's children version stands.
+struct DlgItemTable
+{
+    std::uint64_t version = ~std::uint64_t{0};
+    std::vector<std::pair<int, HWND>> items;
+};
+
+struct alignas(64) WindowObject
 {
     HWND handle = nullptr;
+    // First, on the record's first two cache lines, what the drawing of a control reads on every
+    // update: its client rectangle, its words and GetDC's memo.
+    RECT client{}; // client rectangle in the same coordinates as rect
+    WindowWords extra;
+    // GetDC's last answer for the client area: its origin and clip on the top-level window's
+    // surface. It holds while the layout count it was worked out at stands.
+    struct DcMemo
+    {
+        std::uint64_t layout = 0;
+        const WindowObject* top = nullptr;
+        POINT origin{0, 0};
+        // The clip: one rectangle for nearly every control, kept here; a longer one in several.
+        std::uint32_t clipCount = 0;
+        RECT firstClip{};
+        std::vector<RECT> several;
+
+        const RECT* Clip() const { return clipCount > 1 ? several.data() : &firstClip; }
+        void SetClip(const std::vector<RECT>& clip)
+        {
+            clipCount = static_cast<std::uint32_t>(clip.size());
+            if (clip.size() == 1)
+            {
+                firstClip = clip[0];
+                several.clear();
+            }
+            else
+            {
+                several = clip;
+            }
+        }
+    };
+    DcMemo dcMemo;
+
     std::shared_ptr<WindowClassRecord> windowClass;
     WNDPROC proc = nullptr;
     HWND parent = nullptr; // null for top-level windows; HWND_MESSAGE for message-only ones
     HWND owner = nullptr;
     std::vector<HWND> children; // Z order: the first child is the topmost (creation order by default)
-    // Counts every change that may reorder the children or their ids; GetDlgItem's memo of the
-    // child it found for an id holds only while the count stands.
+    // Counts every change that may reorder the children or their ids; GetDlgItem's table holds
+    // only while the count stands.
     std::uint64_t childrenVersion = 0;
-    std::unordered_map<int, std::pair<HWND, std::uint64_t>> dlgItemMemo;
+    DlgItemTable dlgItems;
     DWORD style = 0;
     DWORD exStyle = 0;
     UINT_PTR id = 0;
     HINSTANCE instance = nullptr;
     std::string text;
-    std::vector<BYTE> extra;
     LONG_PTR userData = 0;
     DWORD threadId = 0;
     RECT rect{}; // window rectangle in parent client coordinates (screen for top-level)
-    RECT client{}; // client rectangle in the same coordinates
     HMENU menu = nullptr; // menu bar of a top-level window
     bool destroying = false;
     bool needsPaint = false; // kept equal to "update region not empty"
@@ -55,16 +118,6 @@ struct WindowObject
     std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;
-    // GetDC's last answer for the client area: its origin and clip on the top-level window's
-    // surface. It holds while the layout count it was worked out at stands.
-    struct DcMemo
-    {
-        std::uint64_t layout = 0;
-        const WindowObject* top = nullptr;
-        POINT origin{0, 0};
-        std::vector<RECT> clip;
-    };
-    DcMemo dcMemo;
 };
 
 // The table of live windows. The lock is a leaf: nothing that sends, posts or waits runs while it
