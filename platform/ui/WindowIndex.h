@@ -87,7 +87,14 @@ private:
         WindowObject* window = nullptr;
     };
 
-    std::size_t Home(DWORD value) const { return (static_cast<std::size_t>(value) * 0x9E3779B97F4A7C15ull >> 17) & m_mask; }
+    // Windows made one after another (a page's meters) get handle values 4 apart and are used
+    // together: eight such values have neighbouring slots, two cache lines, and each group of
+    // eight lies elsewhere.
+    std::size_t Home(DWORD value) const
+    {
+        const std::size_t index = static_cast<std::size_t>(value) >> 2;
+        return (((index >> 3) * 0x9E3779B97F4A7C15ull >> 17) << 3 | (index & 7)) & m_mask;
+    }
 
     void Place(DWORD value, WindowObject* window)
     {

@@ -47,7 +47,7 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
             gdi::NoteDrawn(dc, r);
             for (int y = r.top; y < r.bottom; ++y)
             {
-                Pixel* row = surface.Row(y);
+                Pixel* row = surface.RowSpan(y, r.left, r.right);
                 for (int x = r.left; x < r.right; ++x)
                 {
                     row[x] ^= value;
@@ -74,8 +74,9 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
             {
                 continue;
             }
-            Pixel* out = surface.Row(y);
-            std::fill(out + (first - row), out + r.right, value);
+            const int from = static_cast<int>(first - row);
+            Pixel* out = surface.RowSpan(y, from, r.right);
+            std::fill(out + from, out + r.right, value);
             changedTop = std::min(changedTop, y);
             changedBottom = y + 1;
         }

@@ -38,7 +38,10 @@ void Surface::Resize(int width, int height, Pixel fill)
     m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
-    m_rowWrittenAt.assign(static_cast<std::size_t>(height), 0);
+    m_tileColumns = (width + TILE - 1) / TILE;
+    const std::size_t bands = static_cast<std::size_t>((height + TILE - 1) / TILE);
+    m_bandWrittenAt.assign(bands, 0);
+    m_tileWrittenAt.assign(bands * static_cast<std::size_t>(m_tileColumns), 0);
     m_wholeWrittenAt = ++m_writes;
 }
 
@@ -60,8 +63,19 @@ void Surface::FillRect(const RECT& rect, Pixel value)
     }
     for (int y = top; y < bottom; ++y)
     {
-        std::fill(Row(y) + left, Row(y) + right, value);
+        Pixel* row = RowSpan(y, left, right);
+        std::fill(row + left, row + right, value);
     }
+}
+
+Pixel* Surface::RowSpan(int y, int left, int right)
+{
+    const std::uint64_t now = ++m_writes;
+    for (std::size_t tile = TileOf(left, y), last = TileOf(right - 1, y); tile <= last; ++tile)
+    {
+        m_tileWrittenAt[tile] = now;
+    }
+    return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
 }
 
 std::size_t Surface::NoteSet(const RECT& rect)
@@ -86,7 +100,8 @@ void Surface::NoteFilled(const RECT& rect, Pixel value)
 
 bool Surface::StillFilled(const RECT& rect, Pixel value) const
 {
-    if (m_fillNotes.empty() || rect.top < 0 || rect.bottom > m_height || rect.top >= rect.bottom)
+    if (m_fillNotes.empty() || rect.left < 0 || rect.top < 0 || rect.right > m_width || rect.bottom > m_height ||
+        rect.left >= rect.right || rect.top >= rect.bottom)
     {
         return false;
     }
@@ -96,11 +111,19 @@ bool Surface::StillFilled(const RECT& rect, Pixel value) const
     {
         return false;
     }
-    for (int y = rect.top; y < rect.bottom; ++y)
+    for (int band = rect.top / TILE; band <= (rect.bottom - 1) / TILE; ++band)
     {
-        if (m_rowWrittenAt[static_cast<std::size_t>(y)] > note.at)
+        if (m_bandWrittenAt[static_cast<std::size_t>(band)] > note.at)
         {
             return false;
+        }
+        const std::size_t first = static_cast<std::size_t>(band) * static_cast<std::size_t>(m_tileColumns);
+        for (int column = rect.left / TILE; column <= (rect.right - 1) / TILE; ++column)
+        {
+            if (m_tileWrittenAt[first + static_cast<std::size_t>(column)] > note.at)
+            {
+                return false;
+            }
         }
     }
     return true;

@@ -43,11 +43,11 @@ public:
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // Unchecked access; callers clip first. Every access that can write counts as a write of
-    // the row (or of the whole surface) it reaches, for StillFilled.
+    // what it reaches (the pixel, its row's band, the span, the whole surface), for StillFilled.
     Pixel At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
     Pixel& At(int x, int y)
     {
-        NoteRowWritten(y);
+        m_tileWrittenAt[TileOf(x, y)] = ++m_writes;
         return m_pixels[static_cast<std::size_t>(y) * m_width + x];
     }
     // Checked read: 0 outside the surface.
@@ -55,10 +55,12 @@ public:
 
     Pixel* Row(int y)
     {
-        NoteRowWritten(y);
+        m_bandWrittenAt[static_cast<std::size_t>(y / TILE)] = ++m_writes;
         return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
     }
     const Pixel* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+    // Row y for writing the pixels from left up to right only (0 <= left < right <= Width()).
+    Pixel* RowSpan(int y, int left, int right);
     Pixel* Data()
     {
         m_wholeWrittenAt = ++m_writes;
@@ -70,9 +72,10 @@ public:
 
     // A lamp filled again on every tick with the colour it already shows need not read its rows
     // back to learn so: NoteFilled remembers that rect (inside the surface) holds value, and
-    // StillFilled answers from that note alone while none of the rect's rows has been written
-    // since. The notes are few, two to a set of rectangles alike in their hash; a newer note
-    // takes the older one's place, and a dropped note only makes StillFilled answer false.
+    // StillFilled answers from that note alone while nothing has been written since into the
+    // 16 x 16 tiles the rect touches. The notes are few, two to a set of rectangles alike in
+    // their hash; a newer note takes the older one's place, and a dropped note only makes
+    // StillFilled answer false.
     void NoteFilled(const RECT& rect, Pixel value);
     bool StillFilled(const RECT& rect, Pixel value) const;
 
@@ -89,18 +92,25 @@ private:
         std::uint64_t at = 0; // 0: no note
     };
     static constexpr int FILL_NOTE_SET_BITS = 6;
+    static constexpr int TILE = 16;
 
-    void NoteRowWritten(int y) { m_rowWrittenAt[static_cast<std::size_t>(y)] = ++m_writes; }
+    std::size_t TileOf(int x, int y) const
+    {
+        return static_cast<std::size_t>(y / TILE) * static_cast<std::size_t>(m_tileColumns) + static_cast<std::size_t>(x / TILE);
+    }
     // The first of the two notes rect may have.
     static std::size_t NoteSet(const RECT& rect);
 
     int m_width = 0;
     int m_height = 0;
     std::vector<Pixel> m_pixels;
-    // When each row, and the whole surface, was last written, counted in writes.
+    // When the whole surface, each band of TILE rows and each tile were last written, counted
+    // in writes.
     std::uint64_t m_writes = 0;
     std::uint64_t m_wholeWrittenAt = 0;
-    std::vector<std::uint64_t> m_rowWrittenAt;
+    int m_tileColumns = 0;
+    std::vector<std::uint64_t> m_bandWrittenAt;
+    std::vector<std::uint64_t> m_tileWrittenAt;
     std::vector<FillNote> m_fillNotes; // made on the first note
 };
 
