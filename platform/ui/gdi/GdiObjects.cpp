@@ -222,7 +222,7 @@ Tables& GetTables()
 
 HGDIOBJ StockHandle(int index) { return FromValue(STOCK_BASE + static_cast<std::uintptr_t>(index) * 4); }
 
-gdi::DCState DefaultState()
+const gdi::DCState& DefaultState()
 {
     // Stock objects live as long as the tables, that is for good.
     static const gdi::DCState defaults = []
@@ -377,11 +377,9 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const RECT* 
     dc->origin = origin;
     dc->reach = RECT{0, 0, 0, 0};
     dc->drawn = RECT{0, 0, 0, 0};
-    // A spare's clip keeps its storage.
-    std::vector<RECT> kept = std::move(dc->state.clip);
-    kept.clear();
+    // Copied over a spare's state, the defaults leave alike objects' counts alone and the clip's
+    // storage in place.
     dc->state = DefaultState();
-    dc->state.clip = std::move(kept);
     for (std::size_t k = 0; k < count; ++k)
     {
         const RECT& r = clip[k];
