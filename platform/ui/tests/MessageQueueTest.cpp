@@ -3,12 +3,14 @@
 #include <thread>
 
 #include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Thread.h"
 #include "platform/sync/Wait.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Window.h"
 
 namespace win
@@ -248,6 +250,48 @@ TEST(Window, DestroySendsDestroyToParentFirstAndNcDestroyToChildrenFirst)
     EXPECT_EQ(entries, expected);
     EXPECT_FALSE(IsWindow(child));
     UnregisterClass("OrderProbe", nullptr);
+}
+
+// A page asks for its controls by id on every tick: the answer must follow every change of the
+// children (of several alike in id, the one on top).
+TEST(Window, GetDlgItemFollowsTheChildrenAndTheirIds)
+{
+    testing::VirtualTime time;
+    WNDCLASS wc;
+    wc.lpszClassName = "ItemProbe";
+    RegisterClass(&wc);
+    auto make = [](HWND parent, int id) {
+        return CreateWindowEx(0, "ItemProbe", "", WS_CHILD, 0, 0, 5, 5, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND page = CreateWindowEx(0, "ItemProbe", "page", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowEx(0, "ItemProbe", "other", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND first = make(page, 5);
+    HWND meter = make(page, 7);
+    EXPECT_EQ(GetDlgItem(page, 5), first);
+    EXPECT_EQ(GetDlgItem(page, 7), meter);
+
+    HWND second = make(page, 5);
+    EXPECT_EQ(GetDlgItem(page, 5), first) << "the first made is on top";
+    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetDlgItem(page, 5), second) << "raised";
+
+    SetWindowLongPtr(meter, GWLP_ID, 9);
+    EXPECT_EQ(GetDlgItem(page, 7), nullptr);
+    EXPECT_EQ(GetDlgItem(page, 9), meter);
+
+    DestroyWindow(second);
+    EXPECT_EQ(GetDlgItem(page, 5), first) << "destroyed";
+    SetParent(meter, other);
+    EXPECT_EQ(GetDlgItem(page, 9), nullptr);
+    EXPECT_EQ(GetDlgItem(other, 9), meter);
+
+    SetLastError(0);
+    EXPECT_EQ(GetDlgItem(page, 42), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    DestroyWindow(page);
+    DestroyWindow(other);
+    UnregisterClass("ItemProbe", nullptr);
 }
 
 TEST(Window, ExtraBytesAndUserDataAreBoundsChecked)
