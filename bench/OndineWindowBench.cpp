@@ -73,9 +73,9 @@ void BM_FastTickWithAnalogPageVisible(benchmark::State& state)
 BENCHMARK(BM_FastTickWithAnalogPageVisible);
 
 // The same tick with the processor's caches emptied first, as they are on the real clock after
-// the 16 ms the program sleeps between two ticks: what it costs is then mostly the memory it
-// touches. Run under callgrind --cache-sim=yes --toggle-collect='*OneColdTick*' to count the
-// tick's cache misses.
+// the 16 ms the program sleeps between two ticks: what it costs is then mostly the memory, code
+// and data, that it touches. Run under callgrind --cache-sim=yes --toggle-collect='*OneColdTick*'
+// to count the tick's cache misses.
 __attribute__((noinline)) void OneColdTick(COndineView* view)
 {
     view->SendMessage(win::WM_TIMER, ID_TIMER_FAST);
@@ -91,7 +91,7 @@ void BM_FastTickWithColdCaches(benchmark::State& state)
         return;
     }
     COndineView* view = ondine.Frame()->m_pView;
-    // More than any processor's last-level cache.
+    // Larger than a processor's last-level cache.
     std::vector<char> other(64 << 20);
     for (auto _ : state)
     {
