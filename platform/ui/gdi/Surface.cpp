@@ -94,7 +94,7 @@ void Surface::NoteFilled(const RECT& rect, Pixel value)
     FillNote* set = &m_fillNotes[NoteSet(rect)];
     // The rect's own note if it has one, else the older of the two.
     FillNote& note = SameRect(set[1].rect, rect) || (!SameRect(set[0].rect, rect) && set[1].at < set[0].at) ? set[1] : set[0];
-    // The rows the fill itself wrote count as written before the note.
+    // What the fill itself wrote counts as written before the note.
     note = FillNote{rect, value, m_writes};
 }
 

@@ -43,7 +43,8 @@ public:
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // Unchecked access; callers clip first. Every access that can write counts as a write of
-    // what it reaches (the pixel, its row's band, the span, the whole surface), for StillFilled.
+    // what it reaches (the pixel's tile, the row's band of tiles, the span's tiles, the whole
+    // surface), for StillFilled.
     Pixel At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
     Pixel& At(int x, int y)
     {
