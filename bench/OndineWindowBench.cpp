@@ -45,6 +45,16 @@ public:
         win::testing::RunPending();
     }
     bool Started() const { return m_started; }
+    // The main view, or null after marking the benchmark skipped when Ondine did not start.
+    COndineView* ViewOrSkip(benchmark::State& state) const
+    {
+        if (!m_started || Frame()->m_pView == nullptr)
+        {
+            state.SkipWithError("Ondine did not start on the default world");
+            return nullptr;
+        }
+        return Frame()->m_pView;
+    }
     CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
 private:
@@ -57,12 +67,11 @@ private:
 void BM_FastTickWithAnalogPageVisible(benchmark::State& state)
 {
     RunningOndine ondine;
-    if (!ondine.Started() || ondine.Frame()->m_pView == nullptr)
+    COndineView* view = ondine.ViewOrSkip(state);
+    if (view == nullptr)
     {
-        state.SkipWithError("Ondine did not start on the default world");
         return;
     }
-    COndineView* view = ondine.Frame()->m_pView;
     for (auto _ : state)
     {
         view->SendMessage(win::WM_TIMER, ID_TIMER_FAST);
@@ -85,12 +94,11 @@ __attribute__((noinline)) void OneColdTick(COndineView* view)
 void BM_FastTickWithColdCaches(benchmark::State& state)
 {
     RunningOndine ondine;
-    if (!ondine.Started() || ondine.Frame()->m_pView == nullptr)
+    COndineView* view = ondine.ViewOrSkip(state);
+    if (view == nullptr)
     {
-        state.SkipWithError("Ondine did not start on the default world");
         return;
     }
-    COndineView* view = ondine.Frame()->m_pView;
     // Larger than a processor's last-level cache.
     std::vector<char> other(64 << 20);
     for (auto _ : state)
