@@ -477,31 +477,6 @@ std::size_t LiveDCCount()
                                                   [](const auto& entry) { return !entry.second->spare; }));
 }
 
-RECT BoundsOfRects(const RECT& a, const RECT& b)
-{
-    if (RectEmpty(a))
-    {
-        return b;
-    }
-    if (RectEmpty(b))
-    {
-        return a;
-    }
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-RECT IntersectRects(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom)
-    {
-        return {0, 0, 0, 0};
-    }
-    return r;
-}
-
-bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 void EffectiveClip(const DeviceContext& dc, const Surface& surface, const RECT& bounds, std::vector<RECT>& out)
 {
     out.clear();

@@ -3,6 +3,7 @@
 // Inside the drawing layer: the objects behind GDI handles, device contexts, and the tables that
 // number them. Not for use outside platform/ui/gdi.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -131,9 +132,26 @@ std::shared_ptr<BrushObject> FindBrush(HBRUSH brush);
 
 // The clip rectangles of dc (surface coordinates) cut to the surface and to bounds.
 void EffectiveClip(const DeviceContext& dc, const Surface& surface, const RECT& bounds, std::vector<RECT>& out);
-RECT IntersectRects(const RECT& a, const RECT& b);
+// Inline: every drawing call cuts its rectangle against the clip with them.
+inline bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline RECT IntersectRects(const RECT& a, const RECT& b)
+{
+    const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return RectEmpty(r) ? RECT{0, 0, 0, 0} : r;
+}
 // The smallest rectangle holding both; an empty one adds nothing.
-RECT BoundsOfRects(const RECT& a, const RECT& b);
-bool RectEmpty(const RECT& r);
+inline RECT BoundsOfRects(const RECT& a, const RECT& b)
+{
+    if (RectEmpty(a))
+    {
+        return b;
+    }
+    if (RectEmpty(b))
+    {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
 
 } // namespace win::gdi
