@@ -649,8 +649,10 @@ private:
             {
                 fds.push_back({exchange->fd, POLLIN, 0});
             }
-            // The bound lets stalled connections expire.
-            int ready = ::poll(fds.data(), fds.size(), 200);
+            // The bound lets stalled connections expire. With none open, only Wake() can bring
+            // work (a new exchange, a cancel, the stop), so an idle program sleeps until then.
+            const int bound = incoming.empty() && exchanges.empty() ? -1 : 200;
+            int ready = ::poll(fds.data(), fds.size(), bound);
             if (ready < 0 && errno != EINTR)
             {
                 Log(std::string("poll: ") + std::strerror(errno));
