@@ -94,7 +94,7 @@ public:
     UINT OutputCount() const override { return Ports().OutputCount(); }
     bool InputInfo(UINT id, MidiPortInfo& info) const override { return Ports().InputInfo(id, info); }
     bool OutputInfo(UINT id, MidiPortInfo& info) const override { return Ports().OutputInfo(id, info); }
-    MMRESULT OpenInput(UINT id, std::function<void(BYTE)> receive,
+    MMRESULT OpenInput(UINT id, MidiReceive receive,
                        std::unique_ptr<MidiInputConnection>& connection) override
     {
         return Ports().OpenInput(id, std::move(receive), connection);

@@ -167,7 +167,7 @@ void ReceiveByteLocked(InputState& state, BYTE byte)
     StoreSysexByte(state, byte);
 }
 
-void OnByteReceived(const std::weak_ptr<InputState>& weak, BYTE byte)
+void OnBytesReceived(const std::weak_ptr<InputState>& weak, const BYTE* bytes, std::size_t count)
 {
     bool returned = false;
     {
@@ -178,7 +178,10 @@ void OnByteReceived(const std::weak_ptr<InputState>& weak, BYTE byte)
             return;
         }
         const std::size_t queued = state->queue.size();
-        ReceiveByteLocked(*state, byte);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            ReceiveByteLocked(*state, bytes[k]);
+        }
         returned = state->queue.size() != queued;
     }
     // A program polling the done flag may be blocked in a yield: a buffer handed back wakes it.
@@ -291,7 +294,8 @@ MMRESULT midiInOpen(HMIDIIN* handle, UINT deviceId, DWORD_PTR callback, DWORD_PT
     std::weak_ptr<InputState> weak = state;
     std::unique_ptr<MidiInputConnection> connection;
     MMRESULT r = GetMidiBackend().OpenInput(
-        deviceId, [weak](BYTE byte) { OnByteReceived(weak, byte); }, connection);
+        deviceId, [weak](const BYTE* bytes, std::size_t count) { OnBytesReceived(weak, bytes, count); },
+        connection);
     if (r != MMSYSERR_NOERROR)
     {
         return r;

@@ -3,6 +3,7 @@
 // What the MIDI functions need from the ports behind them. One backend serves the process:
 // the simulated one (ports of the world) by default; a host backend could map real ports.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ public:
     virtual void Abort() = 0;
 };
 
+// Takes bytes received on an input port: count of them (at least one) at bytes.
+using MidiReceive = std::function<void(const BYTE* bytes, std::size_t count)>;
+
 class MidiBackend
 {
 public:
@@ -52,9 +56,10 @@ public:
     virtual bool OutputInfo(UINT id, MidiPortInfo& info) const = 0;
 
     // Opens a port for this caller alone: MMSYSERR_BADDEVICEID for an unknown id,
-    // MMSYSERR_ALLOCATED while it is open elsewhere. Received bytes go to receive(), one at a
-    // time and never with a lock of the backend held, until the connection is destroyed.
-    virtual MMRESULT OpenInput(UINT id, std::function<void(BYTE)> receive,
+    // MMSYSERR_ALLOCATED while it is open elsewhere. Received bytes go to receive() in the order
+    // they came, as many at a time as arrived together, never with a lock of the backend held,
+    // until the connection is destroyed.
+    virtual MMRESULT OpenInput(UINT id, MidiReceive receive,
                                std::unique_ptr<MidiInputConnection>& connection) = 0;
     virtual MMRESULT OpenOutput(UINT id, std::unique_ptr<MidiOutputConnection>& connection) = 0;
 };

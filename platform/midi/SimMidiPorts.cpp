@@ -21,7 +21,7 @@ struct SimMidiPorts::InputPort
     std::shared_ptr<SimMidiWire> wire;
     std::mutex mutex;
     bool open = false;
-    std::function<void(BYTE)> receive;
+    MidiReceive receive;
 };
 
 struct SimMidiPorts::OutputPort
@@ -95,7 +95,7 @@ UINT SimMidiPorts::AddInput(const std::string& name)
             {
                 return;
             }
-            std::function<void(BYTE)> receive;
+            MidiReceive receive;
             {
                 std::lock_guard lock(p->mutex);
                 if (!p->open)
@@ -106,7 +106,7 @@ UINT SimMidiPorts::AddInput(const std::string& name)
             }
             if (receive)
             {
-                receive(byte);
+                receive(&byte, 1);
             }
         });
     std::lock_guard lock(m_mutex);
@@ -225,7 +225,7 @@ bool SimMidiPorts::OutputInfo(UINT id, MidiPortInfo& info) const
     return true;
 }
 
-MMRESULT SimMidiPorts::OpenInput(UINT id, std::function<void(BYTE)> receive,
+MMRESULT SimMidiPorts::OpenInput(UINT id, MidiReceive receive,
                                  std::unique_ptr<MidiInputConnection>& connection)
 {
     std::shared_ptr<InputPort> port;

@@ -55,7 +55,7 @@ public:
     UINT OutputCount() const override;
     bool InputInfo(UINT id, MidiPortInfo& info) const override;
     bool OutputInfo(UINT id, MidiPortInfo& info) const override;
-    MMRESULT OpenInput(UINT id, std::function<void(BYTE)> receive,
+    MMRESULT OpenInput(UINT id, MidiReceive receive,
                        std::unique_ptr<MidiInputConnection>& connection) override;
     MMRESULT OpenOutput(UINT id, std::unique_ptr<MidiOutputConnection>& connection) override;
 

@@ -236,7 +236,7 @@ bool RemoteMidi::OutputInfo(win::UINT id, win::MidiPortInfo& info) const
     return true;
 }
 
-win::MMRESULT RemoteMidi::OpenInput(win::UINT id, std::function<void(win::BYTE)> receive,
+win::MMRESULT RemoteMidi::OpenInput(win::UINT id, win::MidiReceive receive,
                                     std::unique_ptr<win::MidiInputConnection>& connection)
 {
     std::shared_ptr<SimHwConnection> link = Link();
@@ -283,7 +283,7 @@ bool RemoteMidi::OnNotice(const Message& notice)
 {
     if (notice.type == MsgType::MidiReceived)
     {
-        std::function<void(win::BYTE)> receive;
+        win::MidiReceive receive;
         {
             std::lock_guard lock(m_mutex);
             auto it = m_receivers.find(notice.handle);
@@ -293,9 +293,9 @@ bool RemoteMidi::OnNotice(const Message& notice)
             }
             receive = it->second;
         }
-        for (win::BYTE byte : notice.data)
+        if (!notice.data.empty())
         {
-            receive(byte);
+            receive(notice.data.data(), notice.data.size());
         }
         return true;
     }

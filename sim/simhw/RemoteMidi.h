@@ -34,7 +34,7 @@ public:
     win::UINT OutputCount() const override;
     bool InputInfo(win::UINT id, win::MidiPortInfo& info) const override;
     bool OutputInfo(win::UINT id, win::MidiPortInfo& info) const override;
-    win::MMRESULT OpenInput(win::UINT id, std::function<void(win::BYTE)> receive,
+    win::MMRESULT OpenInput(win::UINT id, win::MidiReceive receive,
                             std::unique_ptr<win::MidiInputConnection>& connection) override;
     win::MMRESULT OpenOutput(win::UINT id, std::unique_ptr<win::MidiOutputConnection>& connection) override;
 
@@ -55,7 +55,7 @@ private:
     std::shared_ptr<SimHwConnection> m_connection;
     std::vector<win::MidiPortInfo> m_inputs;
     std::vector<win::MidiPortInfo> m_outputs;
-    std::map<std::uint32_t, std::function<void(win::BYTE)>> m_receivers;
+    std::map<std::uint32_t, win::MidiReceive> m_receivers;
     // Per output handle: sequence number -> what runs once those bytes went out.
     std::map<std::uint32_t, std::map<std::uint32_t, std::function<void()>>> m_sent;
     std::uint32_t m_nextSeq = 1;

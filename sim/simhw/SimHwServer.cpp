@@ -481,7 +481,8 @@ bool SimHwServer::RingsHaveWork()
         SharedRings& rings = *client->rings;
         // Output waiting for room counts once the client made some.
         if (rings.In().Ready() > 0 || rings.In().Broken() ||
-            (!client->out.empty() && client->socketOut == 0 && rings.Out().Room() > 0) || rings.Out().Broken())
+            (!client->out.empty() && client->socketOut == 0 && rings.Out().Room() > 0) ||
+            rings.Out().Broken())
         {
             return true;
         }
@@ -733,8 +734,8 @@ void SimHwServer::Handle(Client& client, const Message& request)
         Message reply;
         reply.count = static_cast<std::uint32_t>(client.logCopy.size());
         reply.data.assign(client.logCopy.begin() + static_cast<std::ptrdiff_t>(offset),
-                          client.logCopy.begin() +
-                              static_cast<std::ptrdiff_t>(std::min(client.logCopy.size(), offset + MAX_DATA)));
+                          client.logCopy.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(client.logCopy.size(), offset + MAX_DATA)));
         if (offset + reply.data.size() >= client.logCopy.size())
         {
             client.logCopy = std::string(); // read to the end: not held for the rest of the link
@@ -969,22 +970,23 @@ void SimHwServer::HandleMidiOpen(Client& client, const Message& request, bool in
         std::unique_ptr<win::MidiInputConnection> connection;
         reply.status = ports.OpenInput(
             request.code,
-            [this, clientId, handle](win::BYTE byte)
+            [this, clientId, handle](const win::BYTE* bytes, std::size_t count)
             {
                 // Bytes that come in a run travel in one notice.
                 std::lock_guard lock(m_queueMutex);
-                if (!m_queued.empty() && m_queued.back().first == clientId &&
-                    m_queued.back().second.type == MsgType::MidiReceived &&
-                    m_queued.back().second.handle == handle && m_queued.back().second.data.size() < 4096)
+                for (std::size_t k = 0; k < count; ++k)
                 {
-                    m_queued.back().second.data.push_back(byte);
-                    return;
+                    if (m_queued.empty() || m_queued.back().first != clientId ||
+                        m_queued.back().second.type != MsgType::MidiReceived ||
+                        m_queued.back().second.handle != handle || m_queued.back().second.data.size() >= 4096)
+                    {
+                        Message received;
+                        received.type = MsgType::MidiReceived;
+                        received.handle = handle;
+                        m_queued.emplace_back(clientId, std::move(received));
+                    }
+                    m_queued.back().second.data.push_back(bytes[k]);
                 }
-                Message received;
-                received.type = MsgType::MidiReceived;
-                received.handle = handle;
-                received.data.push_back(byte);
-                m_queued.emplace_back(clientId, std::move(received));
             },
             connection);
         if (reply.status == 0)
@@ -1557,7 +1559,8 @@ std::string SimHwServer::LogText() const
         text << "--- " << name;
         if (dropped > 0)
         {
-            text << " (the last " << LOG_RING_CAPACITY << " entries; " << dropped << " before them are not kept)";
+            text << " (the last " << LOG_RING_CAPACITY << " entries; " << dropped
+                 << " before them are not kept)";
         }
         text << "\n";
     };

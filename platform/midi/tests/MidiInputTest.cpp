@@ -1,4 +1,5 @@
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,38 @@ namespace
 
 constexpr int BUFFERS = 4;
 
+// The simulated ports, which also keep the receiver of the last input opened: a backend that
+// hands over a run of bytes at once (as simhw's notices do) is played through it.
+class RunBackend final : public MidiBackend
+{
+public:
+    UINT InputCount() const override { return Ports().InputCount(); }
+    UINT OutputCount() const override { return Ports().OutputCount(); }
+    bool InputInfo(UINT id, MidiPortInfo& info) const override { return Ports().InputInfo(id, info); }
+    bool OutputInfo(UINT id, MidiPortInfo& info) const override { return Ports().OutputInfo(id, info); }
+    MMRESULT OpenInput(UINT id, MidiReceive receive,
+                       std::unique_ptr<MidiInputConnection>& connection) override
+    {
+        m_receive = receive;
+        return Ports().OpenInput(id, std::move(receive), connection);
+    }
+    MMRESULT OpenOutput(UINT id, std::unique_ptr<MidiOutputConnection>& connection) override
+    {
+        return Ports().OpenOutput(id, connection);
+    }
+    void Deliver(const std::vector<BYTE>& bytes) const { m_receive(bytes.data(), bytes.size()); }
+
+private:
+    static SimMidiPorts& Ports() { return SimMidiPorts::Instance(); }
+    MidiReceive m_receive;
+};
+
 class MidiInputTest : public MidiFixture
 {
 protected:
     MidiInputTest()
     {
+        SetMidiBackend(m_backend);
         m_port = Ports().AddInput("In");
         m_line = Ports().InputSender(m_port);
         EXPECT_EQ(midiInOpen(&m_in, m_port, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
@@ -24,6 +52,7 @@ protected:
     {
         EXPECT_EQ(midiInReset(m_in), MMSYSERR_NOERROR);
         EXPECT_EQ(midiInClose(m_in), MMSYSERR_NOERROR);
+        SetMidiBackend(nullptr);
     }
 
     // Queues n buffers of size bytes and starts the port.
@@ -57,6 +86,7 @@ protected:
         return std::vector<BYTE>(p, p + m_headers[k].dwBytesRecorded);
     }
 
+    std::shared_ptr<RunBackend> m_backend = std::make_shared<RunBackend>();
     UINT m_port = 0;
     std::shared_ptr<MidiSender> m_line;
     HMIDIIN m_in = nullptr;
@@ -123,27 +153,37 @@ TEST_F(MidiInputTest, FramesAreSplitAcrossBuffers)
          {0xF0, 1, 0x90, 0x40, 0x7F, 0xF0, 2, 0xF7},
          {{0xF0, 1}, {0xF0, 2, 0xF7}}},
     };
-    for (const Case& c : cases)
+    for (const bool atOnce : {false, true})
     {
-        SCOPED_TRACE(c.name);
-        Queue(BUFFERS, c.size);
-        Play(c.played);
-        for (int k = 0; k < BUFFERS; ++k)
+        for (const Case& c : cases)
         {
-            if (k < static_cast<int>(c.buffers.size()))
+            SCOPED_TRACE(std::string(c.name) + (atOnce ? ", all bytes in one run" : ", byte by byte"));
+            Queue(BUFFERS, c.size);
+            if (atOnce)
             {
-                ASSERT_TRUE(Done(k)) << k;
-                EXPECT_EQ(Recorded(k), c.buffers[k]) << k;
+                m_backend->Deliver(c.played);
             }
             else
             {
-                EXPECT_FALSE(Done(k)) << k;
+                Play(c.played);
             }
-        }
-        ASSERT_EQ(midiInReset(m_in), MMSYSERR_NOERROR);
-        for (int k = 0; k < BUFFERS; ++k)
-        {
-            ASSERT_EQ(midiInUnprepareHeader(m_in, &m_headers[k], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+            for (int k = 0; k < BUFFERS; ++k)
+            {
+                if (k < static_cast<int>(c.buffers.size()))
+                {
+                    ASSERT_TRUE(Done(k)) << k;
+                    EXPECT_EQ(Recorded(k), c.buffers[k]) << k;
+                }
+                else
+                {
+                    EXPECT_FALSE(Done(k)) << k;
+                }
+            }
+            ASSERT_EQ(midiInReset(m_in), MMSYSERR_NOERROR);
+            for (int k = 0; k < BUFFERS; ++k)
+            {
+                ASSERT_EQ(midiInUnprepareHeader(m_in, &m_headers[k], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+            }
         }
     }
 }
