@@ -17,6 +17,7 @@
 #include "platform/midi/MidiBackend.h"
 #include "platform/midi/SimMidiPorts.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/testing/SimPortsBackend.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/time/Clock.h"
 #include "sim/converter/MidiConverterPort.h"
@@ -87,18 +88,9 @@ inline std::vector<BYTE> ReplyFor(WORD reg, BYTE value = 0)
 }
 
 // Output ports whose bytes never go out: a long message stays queued until the port is reset.
-class StalledOutputBackend final : public MidiBackend
+class StalledOutputBackend final : public win::testing::SimPortsBackend
 {
 public:
-    UINT InputCount() const override { return Ports().InputCount(); }
-    UINT OutputCount() const override { return Ports().OutputCount(); }
-    bool InputInfo(UINT id, MidiPortInfo& info) const override { return Ports().InputInfo(id, info); }
-    bool OutputInfo(UINT id, MidiPortInfo& info) const override { return Ports().OutputInfo(id, info); }
-    MMRESULT OpenInput(UINT id, MidiReceive receive,
-                       std::unique_ptr<MidiInputConnection>& connection) override
-    {
-        return Ports().OpenInput(id, std::move(receive), connection);
-    }
     MMRESULT OpenOutput(UINT id, std::unique_ptr<MidiOutputConnection>& connection) override
     {
         std::unique_ptr<MidiOutputConnection> real;
@@ -118,7 +110,6 @@ private:
         void Abort() override {}
         std::unique_ptr<MidiOutputConnection> m_real; // keeps the port taken
     };
-    static SimMidiPorts& Ports() { return SimMidiPorts::Instance(); }
 };
 
 class MidiTransportFixture : public ::testing::Test

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/midi/tests/MidiTestSupport.h"
+#include "platform/testing/SimPortsBackend.h"
 
 namespace win::testing
 {
@@ -14,27 +15,18 @@ constexpr int BUFFERS = 4;
 
 // The simulated ports, which also keep the receiver of the last input opened: a backend that
 // hands over a run of bytes at once (as simhw's notices do) is played through it.
-class RunBackend final : public MidiBackend
+class RunBackend final : public SimPortsBackend
 {
 public:
-    UINT InputCount() const override { return Ports().InputCount(); }
-    UINT OutputCount() const override { return Ports().OutputCount(); }
-    bool InputInfo(UINT id, MidiPortInfo& info) const override { return Ports().InputInfo(id, info); }
-    bool OutputInfo(UINT id, MidiPortInfo& info) const override { return Ports().OutputInfo(id, info); }
     MMRESULT OpenInput(UINT id, MidiReceive receive,
                        std::unique_ptr<MidiInputConnection>& connection) override
     {
         m_receive = receive;
-        return Ports().OpenInput(id, std::move(receive), connection);
-    }
-    MMRESULT OpenOutput(UINT id, std::unique_ptr<MidiOutputConnection>& connection) override
-    {
-        return Ports().OpenOutput(id, connection);
+        return SimPortsBackend::OpenInput(id, std::move(receive), connection);
     }
     void Deliver(const std::vector<BYTE>& bytes) const { m_receive(bytes.data(), bytes.size()); }
 
 private:
-    static SimMidiPorts& Ports() { return SimMidiPorts::Instance(); }
     MidiReceive m_receive;
 };
 
