@@ -63,6 +63,7 @@ void FillClipped(const DeviceContext& dc, Surface& surface, const RECT& rect, Pi
         {
             continue;
         }
+        // Rows are read through the const view, which counts no write; only a changed span is.
         const Surface& shown = surface;
         int changedTop = r.bottom;
         int changedBottom = r.top;
