@@ -102,6 +102,8 @@ void IdleWait(std::unique_lock<std::mutex>& lock, std::optional<Micros> wake, Du
 
 std::atomic<ThreadWorkProbe> g_threadWorkProbe{nullptr};
 std::atomic<BeforeBlockHook> g_beforeBlock{nullptr};
+std::atomic<AfterWaitHook> g_afterWait{nullptr};
+std::atomic<Micros> g_lastRealWake{0};
 
 void RunBeforeBlockHook()
 {
@@ -111,19 +113,40 @@ void RunBeforeBlockHook()
     }
 }
 
+void RunAfterWaitHook()
+{
+    if (AfterWaitHook hook = g_afterWait.load())
+    {
+        hook();
+    }
+}
+
+// A thread is back from blocking on the real clock. Caller holds no SignalMutex.
+void WokeOnRealClock(Clock& clock)
+{
+    g_lastRealWake.store(clock.Now(), std::memory_order_relaxed);
+    RunAfterWaitHook();
+}
+
 } // namespace
 
 void SetThreadWorkProbe(ThreadWorkProbe probe) { g_threadWorkProbe.store(probe); }
 
 void SetBeforeBlockHook(BeforeBlockHook hook) { g_beforeBlock.store(hook); }
 
+void SetAfterWaitHook(AfterWaitHook hook) { g_afterWait.store(hook); }
+
+Micros LastRealWake() { return g_lastRealWake.load(std::memory_order_relaxed); }
+
 void YieldOnRealClock()
 {
     Clock& clock = GetClock();
     // Taken first, so a signal from here on ends the wait below.
     const std::uint64_t epoch = g_signalEpoch.load();
+    // A Sleep(0) is where a polling caller looks again: what lies for it is taken in first.
     if (clock.RunDue())
     {
+        RunAfterWaitHook();
         return;
     }
     ThreadWorkProbe probe = g_threadWorkProbe.load();
@@ -131,6 +154,7 @@ void YieldOnRealClock()
     {
         std::this_thread::yield();
         clock.RunDue();
+        RunAfterWaitHook();
         return;
     }
     RunBeforeBlockHook();
@@ -147,6 +171,7 @@ void YieldOnRealClock()
     // What fell due meanwhile has happened by the time the caller looks again, as a device
     // working beside it would have done.
     clock.RunDue();
+    WokeOnRealClock(clock);
 }
 
 std::mutex& SignalMutex()
@@ -241,6 +266,9 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
             {
                 cv.wait(lock);
             }
+            lock.unlock();
+            WokeOnRealClock(clock);
+            lock.lock();
             continue;
         }
 

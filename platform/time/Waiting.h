@@ -67,6 +67,16 @@ void SetThreadWorkProbe(ThreadWorkProbe probe);
 using BeforeBlockHook = void (*)();
 void SetBeforeBlockHook(BeforeBlockHook hook);
 
+// What a thread does each time it comes back from a wait on the real clock, run on that thread
+// without SignalMutex held: a link to another process takes in there what it left lying for
+// whoever polls (MIDI input, which no callback announces) rather than waking a thread of its own
+// for it. LastRealWake() tells the link whether such wake-ups come often enough to rely on.
+using AfterWaitHook = void (*)();
+void SetAfterWaitHook(AfterWaitHook hook);
+// When a thread last came back from a real-clock wait (microseconds of the steady clock, the
+// real clock's time base); 0 before the first.
+Micros LastRealWake();
+
 // Sleep(0) on the real clock. A thread with nothing to do yields its time slice by blocking until
 // anything is signalled (a message, a device completion, a new scheduled action), the clock's
 // next scheduled action falls due, or REAL_YIELD_LIMIT_US passes, whichever comes first, so a

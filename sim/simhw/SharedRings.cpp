@@ -92,9 +92,15 @@ std::size_t RingWriter::Put(std::string_view bytes)
     return n;
 }
 
-bool RingWriter::TakeSleeper()
+bool RingWriter::TakeSleeper(bool urgent)
 {
-    return Shared(m_indices.consumerSleeps).exchange(0, ORDER) != 0;
+    std::atomic_ref<std::uint32_t> sleeps = Shared(m_indices.consumerSleeps);
+    const std::uint32_t wants = sleeps.load(ORDER);
+    if (wants == 0 || (!urgent && wants == static_cast<std::uint32_t>(WakeFor::Urgent)))
+    {
+        return false;
+    }
+    return sleeps.exchange(0, ORDER) != 0;
 }
 
 bool RingWriter::PrepareToWaitForRoom(std::size_t wanted)
@@ -147,9 +153,9 @@ bool RingReader::TakeWaitingProducer()
     return Shared(m_indices.producerWaits).exchange(0, ORDER) != 0;
 }
 
-bool RingReader::PrepareToSleep()
+bool RingReader::PrepareToSleep(WakeFor what)
 {
-    Shared(m_indices.consumerSleeps).store(1, ORDER);
+    Shared(m_indices.consumerSleeps).store(static_cast<std::uint32_t>(what), ORDER);
     if (Ready() > 0 || Broken())
     {
         Shared(m_indices.consumerSleeps).store(0, ORDER);

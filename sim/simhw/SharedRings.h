@@ -30,12 +30,22 @@ struct RingIndices
     alignas(64) std::uint64_t head;
     // Bytes ever taken; the consumer's.
     alignas(64) std::uint64_t tail;
-    // Set by a consumer about to sleep on the socket; a producer that finds it set after
-    // writing clears it and sends a wake byte.
+    // Set by a consumer about to sleep on the socket, to what it must be woken for (WakeFor); a
+    // producer that finds it set after writing such bytes clears it and sends a wake byte.
     alignas(64) std::uint32_t consumerSleeps;
     // Set by a producer that waits for room; a consumer that finds it set after taking bytes
     // clears it and sends a wake byte.
     alignas(64) std::uint32_t producerWaits;
+};
+
+// What a consumer that sleeps wants to be woken for. A value the peer wrote that is neither
+// counts as Anything.
+enum class WakeFor : std::uint32_t
+{
+    Anything = 1,
+    // Only bytes that someone may be waiting for: what is written for a reader that polls may
+    // lie in the ring until the consumer looks anyway.
+    Urgent = 2,
 };
 
 // The region: a page of indices, then the request ring's bytes, then the reply ring's.
@@ -83,8 +93,9 @@ public:
     std::size_t Room();
     // Writes as much of bytes as there is room for and publishes it; the count written.
     std::size_t Put(std::string_view bytes);
-    // After writing: whether the consumer went to sleep and must be woken; true once a sleep.
-    bool TakeSleeper();
+    // After writing (urgent: bytes someone may be waiting for among them): whether the consumer
+    // went to sleep and must be woken for them; true once a sleep.
+    bool TakeSleeper(bool urgent = true);
     // Before sleeping until the consumer makes room for `wanted` bytes: true when the caller
     // may sleep (the consumer will wake it), false when the room came meanwhile.
     bool PrepareToWaitForRoom(std::size_t wanted);
@@ -102,8 +113,8 @@ public:
     // After taking: whether the producer waits for room and must be woken; true once a wait.
     bool TakeWaitingProducer();
     // Before sleeping on the socket: true when the ring is still empty (the producer will wake
-    // the caller), false when bytes came meanwhile.
-    bool PrepareToSleep();
+    // the caller for what it asks), false when bytes came meanwhile.
+    bool PrepareToSleep(WakeFor what = WakeFor::Anything);
     // After the sleep.
     void Woke();
 };

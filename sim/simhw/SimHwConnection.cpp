@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "platform/time/Waiting.h"
 #include "sim/simhw/SimHwSocket.h"
 
 namespace sim::simhw
@@ -23,6 +24,39 @@ constexpr std::chrono::milliseconds RECEIVE_WAIT{1000};
 constexpr std::chrono::seconds TAKE_WAIT{10};
 // The most taken from the socket or the ring at once.
 constexpr std::size_t READ_CHUNK = 65536;
+// While a thread of the program came back from a wait this lately, the link's thread leaves
+// MIDI input to the program's threads, which take it in at every wake-up and so before they
+// poll it...
+constexpr std::chrono::milliseconds RECENT_WAKE{50};
+// ...and looks itself this often, for input nobody polls just now.
+constexpr std::chrono::milliseconds LAZY_LOOK{250};
+
+// The links of this process, for the after-wait hook.
+struct LiveLink
+{
+    const SimHwConnection* raw;
+    std::weak_ptr<SimHwConnection> link;
+};
+
+std::mutex& LinksMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<LiveLink>& Links()
+{
+    static auto* links = new std::vector<LiveLink>;
+    return *links;
+}
+
+bool ProgramWokeLately()
+{
+    const win::Micros last = win::LastRealWake();
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return last != 0 && now.count() - static_cast<std::int64_t>(last) < std::chrono::microseconds(RECENT_WAKE).count();
+}
 
 } // namespace
 
@@ -34,6 +68,11 @@ std::shared_ptr<SimHwConnection> SimHwConnection::Connect(const std::string& soc
         return nullptr;
     }
     std::shared_ptr<SimHwConnection> connection(new SimHwConnection(fd));
+    {
+        std::lock_guard lock(LinksMutex());
+        Links().push_back({connection.get(), connection});
+    }
+    win::SetAfterWaitHook(&SimHwConnection::TakeInOnWake);
     connection->m_reader = std::thread([raw = connection.get()] { raw->ReadLoop(); });
     return connection;
 }
@@ -46,6 +85,12 @@ SimHwConnection::SimHwConnection(int fd) : m_fd(fd)
 
 SimHwConnection::~SimHwConnection()
 {
+    {
+        std::lock_guard lock(LinksMutex());
+        std::vector<LiveLink>& links = Links();
+        links.erase(std::remove_if(links.begin(), links.end(), [&](const LiveLink& l) { return l.raw == this; }),
+                    links.end());
+    }
     Close();
 }
 
@@ -351,6 +396,7 @@ bool SimHwConnection::ReadSome(std::optional<Clock::time_point> deadline, const 
         Ended();
         return true;
     }
+    std::lock_guard take(m_takeMutex);
     m_in.append(buffer, static_cast<std::size_t>(n));
     TakeFrames();
     return true;
@@ -360,6 +406,7 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
                                Clock::time_point sent)
 {
     RingReader& ring = m_rings->In();
+    std::unique_lock take(m_takeMutex);
     std::size_t took = ring.Take(m_in, READ_CHUNK);
     if (took == 0)
     {
@@ -374,26 +421,49 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
     }
     if (took == 0 && !ring.Broken())
     {
-        if (ring.PrepareToSleep())
+        // The link's own thread (no deadline) may leave MIDI input to the program's threads.
+        const bool background = !deadline;
+        const bool lazy = background && ProgramWokeLately();
+        if (ring.PrepareToSleep(lazy ? WakeFor::Urgent : WakeFor::Anything))
         {
-            // Only wake bytes come by the socket now; any number of them means "look".
-            char wakes[256];
-            const ssize_t n = Receive(deadline, wakes, sizeof wakes);
-            ring.Woke();
-            if (n < 0)
+            // A thread that took the ring in after a wait may have left notices for this one.
+            bool queued = false;
+            if (background)
             {
-                return false;
+                std::lock_guard lock(m_mutex);
+                queued = !m_notices.empty();
             }
-            if (n == 0)
+            if (!queued)
             {
-                Ended();
-                return true;
+                take.unlock();
+                // Only wake bytes come by the socket now; any number of them means "look".
+                char wakes[256];
+                const ssize_t n =
+                    Receive(lazy ? std::optional<Clock::time_point>(Clock::now() + LAZY_LOOK) : deadline, wakes,
+                            sizeof wakes);
+                take.lock();
+                ring.Woke();
+                if (n < 0 && !lazy)
+                {
+                    return false;
+                }
+                if (n == 0)
+                {
+                    take.unlock();
+                    Ended();
+                    return true;
+                }
+            }
+            else
+            {
+                ring.Woke();
             }
         }
         took = ring.Take(m_in, READ_CHUNK);
     }
     if (ring.Broken())
     {
+        take.unlock();
         Malformed("simhw broke the reply ring (" + ring.Why() + ")");
         return true;
     }
@@ -403,6 +473,96 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
     }
     TakeFrames();
     return true;
+}
+
+void SimHwConnection::TakeInOnWake()
+{
+    std::vector<std::shared_ptr<SimHwConnection>> links;
+    {
+        std::lock_guard lock(LinksMutex());
+        for (const LiveLink& live : Links())
+        {
+            if (std::shared_ptr<SimHwConnection> link = live.link.lock())
+            {
+                links.push_back(std::move(link));
+            }
+        }
+    }
+    for (const std::shared_ptr<SimHwConnection>& link : links)
+    {
+        link->TakeInPolled();
+    }
+}
+
+void SimHwConnection::TakeInPolled()
+{
+    bool wakeProducer = false;
+    {
+        std::unique_lock take(m_takeMutex, std::try_to_lock);
+        // A thread that holds it is taking the ring in already.
+        if (!take.owns_lock() || !m_readRing || !m_connected)
+        {
+            return;
+        }
+        RingReader& ring = m_rings->In();
+        // A broken ring is the reader's to report: it finds it so at its next look.
+        if (ring.Take(m_in, READ_CHUNK) == 0 || ring.Broken())
+        {
+            return;
+        }
+        wakeProducer = ring.TakeWaitingProducer();
+        TakeFrames();
+    }
+    if (wakeProducer)
+    {
+        std::lock_guard send(m_sendMutex);
+        if (m_fd >= 0)
+        {
+            SendWake(m_fd);
+        }
+    }
+    std::unique_lock lock(m_mutex);
+    if (m_handling || m_notices.empty())
+    {
+        return;
+    }
+    // Anything but MIDI input may call into the program, which expects it from the link's thread.
+    auto midiOnly = [&]
+    {
+        return std::all_of(m_notices.begin(), m_notices.end(),
+                           [](const Message& m) { return m.type == MsgType::MidiReceived; });
+    };
+    if (!midiOnly())
+    {
+        m_backgroundWake.notify_one();
+        return;
+    }
+    // What another thread queued meanwhile is handled too: the link's thread may be asleep.
+    while (!m_handling && !m_notices.empty() && midiOnly())
+    {
+        HandleQueuedLocked(lock);
+    }
+}
+
+void SimHwConnection::HandleQueuedLocked(std::unique_lock<std::mutex>& lock)
+{
+    std::deque<Message> notices;
+    notices.swap(m_notices);
+    NoticeHandler handler = m_handler;
+    m_handling = true;
+    lock.unlock();
+    for (const Message& notice : notices)
+    {
+        if (handler)
+        {
+            handler(notice);
+        }
+    }
+    lock.lock();
+    m_handling = false;
+    m_noticesHandled += notices.size();
+    m_handled.notify_all();
+    m_backgroundWake.notify_one();
 }
 
 void SimHwConnection::TakeFrames()
@@ -491,22 +651,16 @@ void SimHwConnection::ReadLoop()
     std::unique_lock lock(m_mutex);
     for (;;)
     {
+        if (m_handling)
+        {
+            // Another thread handles notices: the queued ones follow them, and the link's end
+            // follows them all.
+            m_backgroundWake.wait_for(lock, LOOK_AGAIN);
+            continue;
+        }
         if (!m_notices.empty())
         {
-            std::deque<Message> notices;
-            notices.swap(m_notices);
-            NoticeHandler handler = m_handler;
-            lock.unlock();
-            for (const Message& notice : notices)
-            {
-                if (handler)
-                {
-                    handler(notice);
-                }
-            }
-            lock.lock();
-            m_noticesHandled += notices.size();
-            m_handled.notify_all();
+            HandleQueuedLocked(lock);
             continue;
         }
         if (!m_connected)

@@ -14,6 +14,12 @@
 // Once UseRings has set shared rings up with simhw, the frames go through them instead of the
 // socket: while a burst of calls goes on neither side makes a system call, and a side that
 // waits longer still sleeps on the socket, woken by a byte.
+//
+// MIDI input is polled (the ports have no callbacks), and in a program whose threads come back
+// from waits all the time it need not wake the link's thread: while some thread did so lately,
+// the link's thread sleeps for anything else, the program's threads take the input in as they
+// wake (the platform's after-wait hook), and the link's thread looks itself every LAZY_LOOK in
+// case they stopped.
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +84,14 @@ private:
 
     explicit SimHwConnection(int fd);
     void ReadLoop();
+    // The platform's after-wait hook: every live link takes in what its ring holds.
+    static void TakeInOnWake();
+    // On a thread back from a wait: takes what the ring holds unless someone else is taking,
+    // and handles it here when it is MIDI input alone.
+    void TakeInPolled();
+    // Handles the queued notices, in order, while no other thread does. Lock held; released
+    // meanwhile.
+    void HandleQueuedLocked(std::unique_lock<std::mutex>& lock);
     // Until done() (checked with m_mutex held) or the deadline: reads while no other thread
     // does, else waits for the one that does. False when the deadline passed.
     template <class Done>
@@ -103,7 +117,11 @@ private:
     static inline std::atomic<std::uint32_t> s_nextId{1};
     std::thread m_reader;
     std::mutex m_sendMutex;
-    // Bytes read but not yet a whole frame; only the holder of the reading role touches them.
+    // Held while bytes are taken off the ring or the socket and handed on: by the holder of the
+    // reading role, and by a thread taking the ring in after a wait, which only tries it. Order:
+    // m_sendMutex (a sender waiting for room reads with it held), then this, then m_mutex.
+    std::mutex m_takeMutex;
+    // Bytes read but not yet a whole frame (under m_takeMutex).
     std::string m_in;
 
     // The rings offered to simhw; kept for the link's life once simhw took them. Frames come
@@ -139,6 +157,8 @@ private:
     std::deque<Message> m_notices;
     std::uint64_t m_noticesQueued = 0;
     std::uint64_t m_noticesHandled = 0;
+    // A thread is handling notices (the link's, or one that took MIDI input in after a wait).
+    bool m_handling = false;
     bool m_readerEnded = false;
     NoticeHandler m_handler;
     std::function<void()> m_disconnected;

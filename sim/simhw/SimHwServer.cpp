@@ -152,6 +152,10 @@ struct SimHwServer::Client
     // and with the answer that set the rings up. Without rings all of out goes by the socket.
     std::unique_ptr<SharedRings> rings;
     std::size_t socketOut = 0;
+    // The bytes at the front of out up to the end of the last frame a client may be waiting for:
+    // all but MIDI input, which the client polls, so its threads take it in as they wake anyway
+    // and a client asleep for urgent bytes only is not woken for it.
+    std::size_t urgentOut = 0;
     // The descriptor that came with the client's bytes, for its OfferRings.
     int offered = -1;
     bool dead = false;
@@ -1256,6 +1260,10 @@ void SimHwServer::Send(Client& client, const Message& message)
         return;
     }
     client.out += EncodeMessage(message);
+    if (message.type != MsgType::MidiReceived)
+    {
+        client.urgentOut = client.out.size();
+    }
     if (client.out.size() > MAX_QUEUED_OUTPUT)
     {
         Drop(client, "reads nothing (" + std::to_string(client.out.size()) + " bytes waiting for it)");
@@ -1319,6 +1327,7 @@ void SimHwServer::Flush(Client& client)
             return;
         }
         client.out.erase(0, static_cast<std::size_t>(n));
+        client.urgentOut -= std::min(client.urgentOut, static_cast<std::size_t>(n));
         if (client.rings)
         {
             client.socketOut -= static_cast<std::size_t>(n);
@@ -1330,11 +1339,14 @@ void SimHwServer::Flush(Client& client)
     }
     RingWriter& ring = client.rings->Out();
     bool wrote = false;
+    bool urgent = false;
     for (;;)
     {
         const std::size_t put = ring.Put(client.out);
         client.out.erase(0, put);
         wrote = wrote || put > 0;
+        urgent = urgent || (put > 0 && client.urgentOut > 0);
+        client.urgentOut -= std::min(client.urgentOut, put);
         // A full ring keeps the rest queued; the client wakes simhw once it made room.
         if (client.out.empty() || ring.Broken() || ring.PrepareToWaitForRoom(1))
         {
@@ -1346,7 +1358,7 @@ void SimHwServer::Flush(Client& client)
         Drop(client, "broke its shared ring (" + ring.Why() + ")");
         return;
     }
-    if (wrote && ring.TakeSleeper())
+    if (wrote && ring.TakeSleeper(urgent))
     {
         SendWake(client.fd);
     }
@@ -1364,6 +1376,7 @@ void SimHwServer::Drop(Client& client, const std::string& why)
     client.dead = true;
     client.out.clear();
     client.socketOut = 0;
+    client.urgentOut = 0;
     if (!client.greeted && files == 0 && ports == 0 && why == "disconnected")
     {
         // simhw's own commands come and go without a word.

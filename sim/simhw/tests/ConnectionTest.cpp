@@ -11,9 +11,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/time/Clock.h"
+#include "platform/time/Waiting.h"
 #include "sim/simhw/SharedRings.h"
 #include "sim/simhw/SimHwConnection.h"
 #include "sim/simhw/SimHwSocket.h"
@@ -170,6 +176,123 @@ TEST(ConnectionTest, OnRingsAFullRingHoldsARequestUntilSimhwMakesRoomAndAnImposs
     status.type = MsgType::Status;
     EXPECT_FALSE(link->Call(status, &why));
     EXPECT_EQ(why, "simhw went away");
+}
+
+// The notices a link handed on, each with the thread that handled it.
+class HandledNotices
+{
+public:
+    explicit HandledNotices(SimHwConnection& link)
+    {
+        link.SetNoticeHandler(
+            [this](const Message& notice)
+            {
+                std::lock_guard lock(m_mutex);
+                m_handled.emplace_back(notice.type, std::this_thread::get_id());
+                m_changed.notify_all();
+            });
+    }
+    std::size_t Count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handled.size();
+    }
+    // The thread that handled the count-th notice (waits for it; fails the test after 10 s).
+    std::thread::id WaitFor(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        EXPECT_TRUE(m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_handled.size() >= count; }))
+            << "notice " << count << " was never handled";
+        return m_handled.size() >= count ? m_handled[count - 1].second : std::thread::id();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<MsgType, std::thread::id>> m_handled;
+};
+
+TEST(ConnectionTest, MidiInputIsLeftToTheThreadsThatWakeAnywayWhileTheyDoAndElseTheLinksThreadTakesIt)
+{
+    HandPlayedSimhw simhw;
+    std::shared_ptr<SimHwConnection> link;
+    std::future<void> linked = std::async(std::launch::async,
+                                          [&]
+                                          {
+                                              std::string error;
+                                              link = SimHwConnection::Connect(SocketPath(), error);
+                                              ASSERT_TRUE(link) << error;
+                                              Message hello;
+                                              hello.type = MsgType::Hello;
+                                              hello.code = PROTOCOL_VERSION;
+                                              ASSERT_TRUE(link->Call(hello));
+                                              ASSERT_TRUE(link->UseRings(&error)) << error;
+                                          });
+    simhw.Link();
+    linked.get();
+    ASSERT_TRUE(link && link->UsesRings());
+    HandledNotices handled(*link);
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic_ref<std::uint32_t> sleeps(simhw.Words().replies.consumerSleeps);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto sleepsFor = [&](WakeFor what, const std::function<void()>& meanwhile)
+    {
+        while (sleeps.load() != static_cast<std::uint32_t>(what) && std::chrono::steady_clock::now() < limit)
+        {
+            meanwhile();
+        }
+        return sleeps.load() == static_cast<std::uint32_t>(what);
+    };
+    RingWriter& notices = simhw.rings->Out();
+    auto send = [&](MsgType type)
+    {
+        Message notice;
+        notice.type = type;
+        notice.data = {0xF0, 0x7E, 0xF7};
+        notices.Put(EncodeMessage(notice));
+        const bool woken = notices.TakeSleeper(type != MsgType::MidiReceived);
+        if (woken)
+        {
+            simhw.Wake();
+        }
+        return woken;
+    };
+
+    // No thread of this process has come back from a wait yet: the link's thread sleeps for
+    // anything and takes the input itself.
+    ASSERT_EQ(win::LastRealWake(), 0u);
+    ASSERT_TRUE(sleepsFor(WakeFor::Anything, [] { std::this_thread::yield(); }));
+    EXPECT_TRUE(send(MsgType::MidiReceived));
+    EXPECT_NE(handled.WaitFor(1), self);
+
+    // This thread comes back from waits all the time: the link's thread, woken for something
+    // else, sleeps for urgent frames only from then on, and MIDI input is taken in, and handed
+    // on, by this thread when its next wait ends.
+    std::size_t count = 1;
+    ASSERT_TRUE(sleepsFor(WakeFor::Urgent,
+                          [&]
+                          {
+                              win::Sleep(1);
+                              if (sleeps.load() == static_cast<std::uint32_t>(WakeFor::Anything))
+                              {
+                                  send(MsgType::EventSignalled);
+                                  handled.WaitFor(++count);
+                              }
+                          }));
+    EXPECT_FALSE(send(MsgType::MidiReceived)) << "the link's thread is not woken for MIDI input";
+    while (handled.Count() <= count && std::chrono::steady_clock::now() < limit)
+    {
+        win::Sleep(1);
+    }
+    EXPECT_EQ(handled.WaitFor(++count), self);
+
+    // Once the program's threads stop waking, input left in the ring is still handed on: the
+    // link's thread looks itself before long, and then sleeps for anything again.
+    EXPECT_FALSE(send(MsgType::MidiReceived));
+    EXPECT_NE(handled.WaitFor(++count), self);
+    ASSERT_TRUE(sleepsFor(WakeFor::Anything, [] { std::this_thread::yield(); }));
+    EXPECT_TRUE(send(MsgType::MidiReceived));
+    EXPECT_NE(handled.WaitFor(++count), self);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "converter_link/SysExProtocol.h"
 #include "driver_client/KivDriverDefs.h"
 #include "platform/base/LastError.h"
 #include "platform/midi/SimMidiPorts.h"
@@ -624,6 +625,73 @@ TEST(ServerTest, AClientReadingSlowlyThroughRingsGetsEveryAnswerInOrderAndOneLyi
                                        std::string::npos;
                             }));
     EXPECT_EQ(bystander.Call(Request(MsgType::Status, 0)).type, MsgType::Reply);
+}
+
+TEST(ServerTest, AClientAsleepForUrgentFramesIsLeftToFindMidiInputAndWokenForTheAnswerAfterIt)
+{
+    ServedWorld served;
+    RawLink raw(served.path);
+    ASSERT_EQ(raw.Ask(Request(MsgType::Hello, 1)).value_or(Message{}).type, MsgType::Reply);
+    Message open = Request(MsgType::MidiOpenInput, 2);
+    const std::optional<Message> input = raw.Ask(open);
+    open = Request(MsgType::MidiOpenOutput, 3);
+    const std::optional<Message> output = raw.Ask(open);
+    ASSERT_TRUE(input && output);
+    ASSERT_EQ(input->status, 0u);
+    ASSERT_EQ(output->status, 0u);
+    int memory = -1;
+    std::string error;
+    std::unique_ptr<SharedRings> rings = SharedRings::Create(memory, error);
+    ASSERT_TRUE(rings) << error;
+    ASSERT_EQ(raw.Ask(Request(MsgType::OfferRings, 4), memory).value_or(Message{}).type, MsgType::Reply);
+    ::close(memory);
+    auto post = [&](const Message& request)
+    {
+        ASSERT_EQ(rings->Out().Put(EncodeMessage(request)), EncodeMessage(request).size());
+        if (rings->Out().TakeSleeper())
+        {
+            SendWake(raw.fd);
+        }
+    };
+
+    // Asleep for urgent frames, the client is not woken by the converter's answer on MIDI.
+    RingReader& replies = rings->In();
+    ASSERT_TRUE(replies.PrepareToSleep(WakeFor::Urgent));
+    ShortFrame ask{};
+    ASSERT_TRUE(MakeStatusRequest(0, 0, ask));
+    Message transmit = Request(MsgType::MidiTransmit, 0);
+    transmit.handle = output->handle;
+    transmit.data.assign(ask.begin(), ask.end());
+    post(transmit);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (replies.Ready() == 0 && std::chrono::steady_clock::now() < limit)
+    {
+        served.Settle();
+    }
+    ASSERT_GT(replies.Ready(), 0u) << "the answer came";
+    served.Settle();
+    char wake = 0;
+    EXPECT_LT(::recv(raw.fd, &wake, 1, MSG_DONTWAIT), 0) << "no wake byte for MIDI input";
+
+    // The answer to a request wakes it, and comes after the input.
+    post(Request(MsgType::Status, 5));
+    pollfd ready{raw.fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "simhw did not wake its reader for the answer";
+    replies.Woke();
+    std::string bytes;
+    std::vector<MsgType> types;
+    while (types.size() < 2 && std::chrono::steady_clock::now() < limit)
+    {
+        served.Settle();
+        replies.Take(bytes, RING_CAPACITY);
+        std::size_t size = 0;
+        while (CheckFrame(bytes, size) == FrameCheck::Complete)
+        {
+            types.push_back(DecodeMessage(bytes.substr(0, size)).value_or(Message{}).type);
+            bytes.erase(0, size);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<MsgType>{MsgType::MidiReceived, MsgType::Reply}));
 }
 
 TEST(ServerTest, AnOfferOfRingsSimhwCannotTakeIsRefusedAndTheLinkGoesOnOverTheSocket)

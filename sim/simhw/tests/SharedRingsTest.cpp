@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "sim/simhw/SharedRings.h"
 
@@ -181,6 +182,44 @@ TEST(SharedRingsTest, NoWakeUpIsLostWhateverTheOrderOfTheTwoSides)
         EXPECT_EQ(waits, !takesFirst);
         EXPECT_EQ(woken, waits) << "a producer that waits is woken, one that did not is not";
         EXPECT_EQ(out.Room(), 64u);
+    }
+}
+
+TEST(SharedRingsTest, AConsumerAsleepForUrgentBytesIsWokenByTheFirstOfThemAndByNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        // What the consumer asked for; nullopt: the peer wrote a word of its own (7) instead.
+        std::optional<WakeFor> asks;
+        // The writes in order, true for urgent bytes, and whether each one wakes the consumer.
+        std::vector<bool> urgent;
+        std::vector<bool> wakes;
+    };
+    const Case cases[] = {
+        {"asleep for anything", WakeFor::Anything, {false, true}, {true, false}},
+        {"asleep for urgent bytes", WakeFor::Urgent, {false, false, true, true}, {false, false, true, false}},
+        {"a word the peer made up counts as anything", std::nullopt, {false}, {true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Region region;
+        RingWriter& out = region.server->Out();
+        RingReader& in = region.client->In();
+        if (c.asks)
+        {
+            ASSERT_TRUE(in.PrepareToSleep(*c.asks));
+        }
+        else
+        {
+            std::atomic_ref(region.Words().replies.consumerSleeps).store(7);
+        }
+        for (std::size_t k = 0; k < c.urgent.size(); ++k)
+        {
+            out.Put("frame");
+            EXPECT_EQ(out.TakeSleeper(c.urgent[k]), c.wakes[k]) << "write " << k;
+        }
     }
 }
 
