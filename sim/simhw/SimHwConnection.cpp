@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <iostream>
 
@@ -477,20 +478,27 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
 
 void SimHwConnection::TakeInOnWake()
 {
-    std::vector<std::shared_ptr<SimHwConnection>> links;
+    // A program has one link, a test a few: no allocation on every wake-up. A link past these
+    // is left to its own thread's look. Each is let go after the lock, as its end takes it.
+    std::array<std::shared_ptr<SimHwConnection>, 4> links;
+    std::size_t count = 0;
     {
         std::lock_guard lock(LinksMutex());
         for (const LiveLink& live : Links())
         {
+            if (count == links.size())
+            {
+                break;
+            }
             if (std::shared_ptr<SimHwConnection> link = live.link.lock())
             {
-                links.push_back(std::move(link));
+                links[count++] = std::move(link);
             }
         }
     }
-    for (const std::shared_ptr<SimHwConnection>& link : links)
+    for (std::size_t k = 0; k < count; ++k)
     {
-        link->TakeInPolled();
+        links[k]->TakeInPolled();
     }
 }
 
