@@ -767,18 +767,21 @@ BOOL DeleteDC(HDC handle)
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
 {
-    auto dc = gdi::FindDC(handle);
-    if (!dc)
+    // One look into the tables for the context and the object: a meter selects two pens for
+    // every segment it draws.
+    Tables& tables = GetTables();
+    std::unique_lock lock(tables.mutex);
+    auto it = FindLiveDCLocked(tables, handle);
+    if (it == tables.contexts.end())
     {
         return nullptr;
     }
-    Tables& tables = GetTables();
-    std::unique_lock lock(tables.mutex);
     std::shared_ptr<GdiObject> found = tables.Find(object);
     if (!found)
     {
         return nullptr;
     }
+    DeviceContext* dc = it->second.get();
     gdi::DCState& state = dc->state;
     HGDIOBJ previous = nullptr;
     switch (found->kind)
@@ -817,7 +820,6 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
         }
         state.bitmap = std::move(bitmap);
         state.bitmapHandle = object;
-        lock.unlock();
         ResetMemoryClip(*dc);
         break;
     }
