@@ -17,9 +17,9 @@
 //
 // MIDI input is polled (the ports have no callbacks), and in a program whose threads come back
 // from waits all the time it need not wake the link's thread: while some thread did so lately,
-// the link's thread sleeps for anything else, the program's threads take the input in as they
-// wake (the platform's after-wait hook), and the link's thread looks itself every LAZY_LOOK in
-// case they stopped.
+// the link's thread sleeps until something else comes, the program's threads take the input in
+// as they wake (the platform's after-wait hook), and the link's thread looks itself every
+// LAZY_LOOK in case they stopped.
 
 #include <atomic>
 #include <chrono>

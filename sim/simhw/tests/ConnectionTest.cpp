@@ -1,6 +1,7 @@
 // A client's link on shared rings against a simhw the test plays by hand: a request that finds
-// the ring full waits until simhw made room and then goes whole, and a ring whose index simhw
-// sets where it cannot be ends the link as a broken frame does.
+// the ring full waits until simhw made room and then goes whole, a ring whose index simhw sets
+// where it cannot be ends the link as a broken frame does, and MIDI input waits for a thread that
+// wakes anyway while the program's threads do.
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,9 @@ private:
     RingsHeader* m_words = nullptr;
 };
 
-TEST(ConnectionTest, OnRingsAFullRingHoldsARequestUntilSimhwMakesRoomAndAnImpossibleIndexEndsTheLink)
+// A client's link that said hello and set rings up with the hand-played simhw.
+std::shared_ptr<SimHwConnection> LinkOnRings(HandPlayedSimhw& simhw)
 {
-    HandPlayedSimhw simhw;
     std::shared_ptr<SimHwConnection> link;
     std::future<void> linked = std::async(std::launch::async,
                                           [&]
@@ -124,6 +125,13 @@ TEST(ConnectionTest, OnRingsAFullRingHoldsARequestUntilSimhwMakesRoomAndAnImposs
                                           });
     simhw.Link();
     linked.get();
+    return link;
+}
+
+TEST(ConnectionTest, OnRingsAFullRingHoldsARequestUntilSimhwMakesRoomAndAnImpossibleIndexEndsTheLink)
+{
+    HandPlayedSimhw simhw;
+    std::shared_ptr<SimHwConnection> link = LinkOnRings(simhw);
     ASSERT_TRUE(link && link->UsesRings());
 
     // Three large requests: the third does not fit beside the first two until simhw reads.
@@ -215,21 +223,7 @@ private:
 TEST(ConnectionTest, MidiInputIsLeftToTheThreadsThatWakeAnywayWhileTheyDoAndElseTheLinksThreadTakesIt)
 {
     HandPlayedSimhw simhw;
-    std::shared_ptr<SimHwConnection> link;
-    std::future<void> linked = std::async(std::launch::async,
-                                          [&]
-                                          {
-                                              std::string error;
-                                              link = SimHwConnection::Connect(SocketPath(), error);
-                                              ASSERT_TRUE(link) << error;
-                                              Message hello;
-                                              hello.type = MsgType::Hello;
-                                              hello.code = PROTOCOL_VERSION;
-                                              ASSERT_TRUE(link->Call(hello));
-                                              ASSERT_TRUE(link->UseRings(&error)) << error;
-                                          });
-    simhw.Link();
-    linked.get();
+    std::shared_ptr<SimHwConnection> link = LinkOnRings(simhw);
     ASSERT_TRUE(link && link->UsesRings());
     HandledNotices handled(*link);
     const std::thread::id self = std::this_thread::get_id();
