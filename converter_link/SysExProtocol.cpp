@@ -1,5 +1,6 @@
 #include "converter_link/SysExProtocol.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "converter_link/CodedCommandCheck.h"
@@ -16,15 +17,27 @@ bool HasManufacturerId(const win::BYTE* frame, const win::BYTE* manufacturerId)
 // into it. The caller has checked that the field holds them.
 void ReadBits(win::BYTE* output, const win::BYTE* field, std::size_t bitOffset, std::size_t count)
 {
+    // Seven bits a field byte at a time into a small window, eight out at a time: a meter reply
+    // carries hundreds of values. Only the field bytes that hold the values' bits are read.
+    const win::BYTE* next = field + bitOffset / 7;
+    const unsigned skipped = static_cast<unsigned>(bitOffset % 7);
+    std::uint32_t window = 0;
+    unsigned held = 0;
+    if (count > 0)
+    {
+        window = *next++ & (0x7Fu >> skipped);
+        held = 7 - skipped;
+    }
     for (std::size_t k = 0; k < count; ++k)
     {
-        unsigned value = 0;
-        for (std::size_t bit = 0; bit < 8; ++bit)
+        while (held < 8)
         {
-            const std::size_t p = bitOffset + 8 * k + bit;
-            value = value << 1 | ((field[p / 7] >> (6 - p % 7)) & 1u);
+            window = window << 7 | (*next++ & 0x7Fu);
+            held += 7;
         }
-        output[k] = static_cast<win::BYTE>(value);
+        held -= 8;
+        output[k] = static_cast<win::BYTE>(window >> held);
+        window &= (1u << held) - 1;
     }
 }
 
