@@ -479,7 +479,8 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
 void SimHwConnection::TakeInOnWake()
 {
     // A program has one link, a test a few: no allocation on every wake-up. A link past these
-    // is left to its own thread's look. Each is let go after the lock, as its end takes it.
+    // is left to its own thread's look. The links are let go outside the lock, which a link's
+    // destructor takes.
     std::array<std::shared_ptr<SimHwConnection>, 4> links;
     std::size_t count = 0;
     {
