@@ -425,40 +425,37 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
         // The link's own thread (no deadline) may leave MIDI input to the program's threads.
         const bool background = !deadline;
         const bool lazy = background && ProgramWokeLately();
-        if (ring.PrepareToSleep(lazy ? WakeFor::Urgent : WakeFor::Anything))
+        // A thread that took the ring in after a wait may have left notices for this one.
+        const auto noticesQueued = [&]
         {
-            // A thread that took the ring in after a wait may have left notices for this one.
-            bool queued = false;
-            if (background)
+            std::lock_guard lock(m_mutex);
+            return !m_notices.empty();
+        };
+        if (ring.PrepareToSleep(lazy ? WakeFor::Urgent : WakeFor::Anything) &&
+            !(background && noticesQueued()))
+        {
+            take.unlock();
+            // Only wake bytes come by the socket now; any number of them means "look".
+            char wakes[256];
+            const ssize_t n =
+                Receive(lazy ? std::optional<Clock::time_point>(Clock::now() + LAZY_LOOK) : deadline, wakes,
+                        sizeof wakes);
+            take.lock();
+            ring.Woke();
+            if (n < 0 && !lazy)
             {
-                std::lock_guard lock(m_mutex);
-                queued = !m_notices.empty();
+                return false;
             }
-            if (!queued)
+            if (n == 0)
             {
                 take.unlock();
-                // Only wake bytes come by the socket now; any number of them means "look".
-                char wakes[256];
-                const ssize_t n =
-                    Receive(lazy ? std::optional<Clock::time_point>(Clock::now() + LAZY_LOOK) : deadline, wakes,
-                            sizeof wakes);
-                take.lock();
-                ring.Woke();
-                if (n < 0 && !lazy)
-                {
-                    return false;
-                }
-                if (n == 0)
-                {
-                    take.unlock();
-                    Ended();
-                    return true;
-                }
+                Ended();
+                return true;
             }
-            else
-            {
-                ring.Woke();
-            }
+        }
+        else
+        {
+            ring.Woke();
         }
         took = ring.Take(m_in, READ_CHUNK);
     }
@@ -530,25 +527,18 @@ void SimHwConnection::TakeInPolled()
             SendWake(m_fd);
         }
     }
+    // Only polled notices are handled here: any other may call into the program, which expects
+    // it from the link's thread. What another thread queued meanwhile is handled too, as the
+    // link's thread may be asleep.
     std::unique_lock lock(m_mutex);
-    if (m_handling || m_notices.empty())
+    while (!m_handling && !m_notices.empty())
     {
-        return;
-    }
-    // Anything but MIDI input may call into the program, which expects it from the link's thread.
-    auto midiOnly = [&]
-    {
-        return std::all_of(m_notices.begin(), m_notices.end(),
-                           [](const Message& m) { return m.type == MsgType::MidiReceived; });
-    };
-    if (!midiOnly())
-    {
-        m_backgroundWake.notify_one();
-        return;
-    }
-    // What another thread queued meanwhile is handled too: the link's thread may be asleep.
-    while (!m_handling && !m_notices.empty() && midiOnly())
-    {
+        if (!std::all_of(m_notices.begin(), m_notices.end(),
+                         [](const Message& m) { return IsPolledNotice(m.type); }))
+        {
+            m_backgroundWake.notify_one();
+            return;
+        }
         HandleQueuedLocked(lock);
     }
 }

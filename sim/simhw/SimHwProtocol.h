@@ -91,6 +91,13 @@ struct Message
 // Type name for logs ("DeviceIoControl"), or null for an unknown type.
 const char* TypeName(MsgType type);
 bool IsKnownType(std::uint16_t type);
+// A notice the client polls for rather than waits for: MIDI input, which the platform's ports
+// hand over only when a program looks. It may lie in a client's ring until one of its threads
+// wakes anyway; anything else is urgent and wakes the client.
+constexpr bool IsPolledNotice(MsgType type)
+{
+    return type == MsgType::MidiReceived;
+}
 
 std::string EncodeMessage(const Message& message);
 

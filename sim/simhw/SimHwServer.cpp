@@ -152,9 +152,8 @@ struct SimHwServer::Client
     // and with the answer that set the rings up. Without rings all of out goes by the socket.
     std::unique_ptr<SharedRings> rings;
     std::size_t socketOut = 0;
-    // The bytes at the front of out up to the end of the last frame a client may be waiting for:
-    // all but MIDI input, which the client polls, so its threads take it in as they wake anyway
-    // and a client asleep for urgent bytes only is not woken for it.
+    // The bytes at the front of out up to the end of the last frame that is no polled notice
+    // (IsPolledNotice): a client asleep for urgent bytes only is woken for those alone.
     std::size_t urgentOut = 0;
     // The descriptor that came with the client's bytes, for its OfferRings.
     int offered = -1;
@@ -1260,7 +1259,7 @@ void SimHwServer::Send(Client& client, const Message& message)
         return;
     }
     client.out += EncodeMessage(message);
-    if (message.type != MsgType::MidiReceived)
+    if (!IsPolledNotice(message.type))
     {
         client.urgentOut = client.out.size();
     }
