@@ -10,9 +10,10 @@
 // Goals: Ondine <= 1 % of one core, KIV_CPL <= 0.3 %, simhw <= 2 %, poll rate >= 97 % of the bound.
 //
 // The yardstick: a bare thread of this process that only wakes as often as Ondine's threads must
-// (its 16-ms timer, the end of each request on the wire and each reply that comes in), measured
-// over the same span. What a wake-up costs differs a lot between hosts and over time on a virtual
-// machine; the yardstick shows what share of Ondine's figure the host's wake-ups alone take.
+// (its 16-ms timer, the end of each request on the wire, the link's own looks), measured over the
+// same span; beside Ondine's figure, how often its threads were put on a processor. What a
+// wake-up costs differs a lot between hosts and over time on a virtual machine; the yardstick
+// shows what share of Ondine's figure the host's wake-ups alone take.
 
 #include <benchmark/benchmark.h>
 
@@ -39,22 +40,29 @@ namespace
 {
 
 constexpr int SETTLE_SECONDS = 4;
-// Ondine's wake-ups a second with the converter answering at wire speed: 62.5 timer ticks, and
-// for each of about 41 requests its end on the wire and its reply.
-constexpr int YARDSTICK_WAKES_PER_SECOND = 145;
+// Ondine's wake-ups a second with the converter answering at wire speed: 62.5 timer ticks, the
+// end of each of about 41 requests on the wire, and the few looks of the link's thread (the
+// replies wait in the ring for the thread that wakes anyway).
+constexpr int YARDSTICK_WAKES_PER_SECOND = 108;
 constexpr int MEASURE_SECONDS = 15;
 constexpr double BYTE_SECONDS = 320e-6;
 
 
-// CPU time of every thread of a process, in seconds (the scheduler's nanosecond counts).
-double CpuSeconds(pid_t pid)
+struct CpuUse
 {
-    double total = 0;
+    double seconds = 0;          // CPU time, the scheduler's nanosecond counts
+    unsigned long long runs = 0; // times a thread was put on a processor
+};
+
+// What every thread of a process has used so far.
+CpuUse CpuOf(pid_t pid)
+{
+    CpuUse total;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (dir == nullptr)
     {
-        return 0;
+        return total;
     }
     while (dirent* entry = readdir(dir))
     {
@@ -64,9 +72,12 @@ double CpuSeconds(pid_t pid)
         }
         std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
         unsigned long long ns = 0;
-        if (stat >> ns)
+        unsigned long long waited = 0;
+        unsigned long long runs = 0;
+        if (stat >> ns >> waited >> runs)
         {
-            total += static_cast<double>(ns) / 1e9;
+            total.seconds += static_cast<double>(ns) / 1e9;
+            total.runs += runs;
         }
     }
     closedir(dir);
@@ -214,18 +225,21 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
 
         const pid_t pids[] = {ondine.Pid(), panel.Pid(), server.Pid()};
-        double before[3];
+        CpuUse before[3];
         for (int k = 0; k < 3; ++k)
         {
-            before[k] = CpuSeconds(pids[k]);
+            before[k] = CpuOf(pids[k]);
         }
         const auto start = std::chrono::steady_clock::now();
         const double yardstick = BareWakeShare(YARDSTICK_WAKES_PER_SECOND, std::chrono::seconds(MEASURE_SECONDS));
         double share[3];
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (int k = 0; k < 3; ++k)
+        const CpuUse ondineAfter = CpuOf(pids[0]);
+        share[0] = (ondineAfter.seconds - before[0].seconds) / wall;
+        const double ondineRuns = static_cast<double>(ondineAfter.runs - before[0].runs) / wall;
+        for (int k = 1; k < 3; ++k)
         {
-            share[k] = (CpuSeconds(pids[k]) - before[k]) / wall;
+            share[k] = (CpuOf(pids[k]).seconds - before[k].seconds) / wall;
         }
         int requests = 0;
         const double wireShare =
@@ -242,11 +256,13 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
         state.counters["poll_pct_of_wire_bound"] = 100 * wireShare;
         state.counters["requests_logged"] = requests;
         state.counters["bare_wakes_cpu_pct"] = 100 * yardstick;
-        std::printf("Ondine %.2f %% of one core (goal <= 1), KIV_CPL %.2f %% (goal <= 0.3), simhw %.2f %% "
-                    "(goal <= 2), poll rate %.1f %% of the wire bound (goal >= 97, %d requests); "
-                    "yardstick: a bare thread waking %d times a second %.2f %%\n",
-                    100 * share[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests,
-                    YARDSTICK_WAKES_PER_SECOND, 100 * yardstick);
+        state.counters["ondine_runs_per_s"] = ondineRuns;
+        std::printf(
+            "Ondine %.2f %% of one core (goal <= 1; its threads ran %.0f times a second), "
+            "KIV_CPL %.2f %% (goal <= 0.3), simhw %.2f %% (goal <= 2), poll rate %.1f %% of the wire "
+            "bound (goal >= 97, %d requests); yardstick: a bare thread waking %d times a second %.2f %%\n",
+            100 * share[0], ondineRuns, 100 * share[1], 100 * share[2], 100 * wireShare, requests,
+            YARDSTICK_WAKES_PER_SECOND, 100 * yardstick);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
