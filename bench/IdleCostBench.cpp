@@ -233,13 +233,13 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const double yardstick = BareWakeShare(YARDSTICK_WAKES_PER_SECOND, std::chrono::seconds(MEASURE_SECONDS));
         double share[3];
+        double runsPerSecond[3];
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const CpuUse ondineAfter = CpuOf(pids[0]);
-        share[0] = (ondineAfter.seconds - before[0].seconds) / wall;
-        const double ondineRuns = static_cast<double>(ondineAfter.runs - before[0].runs) / wall;
-        for (int k = 1; k < 3; ++k)
+        for (int k = 0; k < 3; ++k)
         {
-            share[k] = (CpuOf(pids[k]).seconds - before[k].seconds) / wall;
+            const CpuUse after = CpuOf(pids[k]);
+            share[k] = (after.seconds - before[k].seconds) / wall;
+            runsPerSecond[k] = static_cast<double>(after.runs - before[k].runs) / wall;
         }
         int requests = 0;
         const double wireShare =
@@ -256,12 +256,12 @@ void BM_IdleCostOnTheRealClock(benchmark::State& state)
         state.counters["poll_pct_of_wire_bound"] = 100 * wireShare;
         state.counters["requests_logged"] = requests;
         state.counters["bare_wakes_cpu_pct"] = 100 * yardstick;
-        state.counters["ondine_runs_per_s"] = ondineRuns;
+        state.counters["ondine_runs_per_s"] = runsPerSecond[0];
         std::printf(
             "Ondine %.2f %% of one core (goal <= 1; its threads ran %.0f times a second), "
             "KIV_CPL %.2f %% (goal <= 0.3), simhw %.2f %% (goal <= 2), poll rate %.1f %% of the wire "
             "bound (goal >= 97, %d requests); yardstick: a bare thread waking %d times a second %.2f %%\n",
-            100 * share[0], ondineRuns, 100 * share[1], 100 * share[2], 100 * wireShare, requests,
+            100 * share[0], runsPerSecond[0], 100 * share[1], 100 * share[2], 100 * wireShare, requests,
             YARDSTICK_WAKES_PER_SECOND, 100 * yardstick);
     }
     std::error_code ignored;
