@@ -244,7 +244,7 @@ TEST(ConnectionTest, MidiInputIsLeftToTheThreadsThatWakeAnywayWhileTheyDoAndElse
         notice.type = type;
         notice.data = {0xF0, 0x7E, 0xF7};
         notices.Put(EncodeMessage(notice));
-        const bool woken = notices.TakeSleeper(type != MsgType::MidiReceived);
+        const bool woken = notices.TakeSleeper(!IsPolledNotice(type));
         if (woken)
         {
             simhw.Wake();
