@@ -114,6 +114,10 @@ public:
     virtual void Minimize() {}
     // Brought above the other windows of the display.
     virtual void Raise() {}
+    // The program asked for this window as the foreground one: in front of every window of
+    // the desktop, also other programs', and with the keyboard where a window manager hands
+    // the keyboard out.
+    virtual void BringForward() {}
     // A pop-up that holds the mouse capture takes the pointer of the whole display while it
     // does, so a click anywhere, also outside the program's windows, reaches it (and closes an
     // open menu).

@@ -43,6 +43,7 @@ public:
     void Show(bool visible) override;
     void Minimize() override;
     void Raise() override;
+    void BringForward() override;
     void GrabPointer(bool grab) override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
     void PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count) override;
@@ -134,6 +135,7 @@ public:
         {
             XEvent event;
             XNextEvent(m_display, &event);
+            NoteUserTime(event);
             if (m_tray->HandleEvent(event) || m_clipboard->HandleEvent(event))
             {
                 ++delivered;
@@ -314,6 +316,31 @@ public:
         XFlush(m_display);
     }
 
+    // A window manager decides which window is in front and has the keyboard, and would put a
+    // plain raise of a window it does not mean to activate back under the active one: it is
+    // asked the EWMH way, as an application asking with the time of the user's last press or
+    // key in this program, the one that led to the request. Without a manager the window is
+    // raised and the keyboard keeps following the pointer.
+    void BringForward(::Window window)
+    {
+        if (WindowManagerRunning(m_display, m_screen))
+        {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = window;
+            request.xclient.message_type = m_atoms.netActiveWindow;
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 1; // the request comes from an application
+            request.xclient.data.l[1] = static_cast<long>(m_lastUserTime);
+            XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        }
+        else
+        {
+            XRaiseWindow(m_display, window);
+        }
+        XFlush(m_display);
+    }
+
     void GrabPointer(::Window window, bool grab)
     {
         if (grab)
@@ -414,6 +441,18 @@ public:
     void Flush() { XFlush(m_display); }
 
 private:
+    void NoteUserTime(const XEvent& event)
+    {
+        if (event.type == ButtonPress || event.type == ButtonRelease)
+        {
+            m_lastUserTime = event.xbutton.time;
+        }
+        else if (event.type == KeyPress || event.type == KeyRelease)
+        {
+            m_lastUserTime = event.xkey.time;
+        }
+    }
+
     void NoteScreenChange(const XEvent& event)
     {
         if (event.xany.window != m_root ||
@@ -440,6 +479,9 @@ private:
     mutable std::mutex m_geometryMutex;
     ScreenGeometry m_geometry;
     std::map<::Window, X11Window*> m_windows;
+    // The server's time of the last press, release or key on any of the program's windows or
+    // icons; CurrentTime before the first.
+    Time m_lastUserTime = CurrentTime;
     // The connection is not shared between threads: other threads get the offscreen answers.
     bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
     std::thread::id m_thread = std::this_thread::get_id();
@@ -456,6 +498,7 @@ void X11Window::SetPlacement(int x, int y, int width, int height)
 void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible); }
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
 void X11Window::Raise() { m_presenter.Raise(m_window); }
+void X11Window::BringForward() { m_presenter.BringForward(m_window); }
 void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty)
 {

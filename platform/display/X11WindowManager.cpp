@@ -15,6 +15,7 @@ X11Atoms::X11Atoms(Display* display)
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)),
       netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
       netWmIcon(XInternAtom(display, "_NET_WM_ICON", False)),
+      netActiveWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
       netWorkArea(XInternAtom(display, "_NET_WORKAREA", False)),
       motifWmHints(XInternAtom(display, "_MOTIF_WM_HINTS", False)),
       utf8String(XInternAtom(display, "UTF8_STRING", False))

@@ -23,6 +23,7 @@ struct X11Atoms
     Atom wmDeleteWindow;
     Atom netWmName;
     Atom netWmIcon;
+    Atom netActiveWindow;
     Atom netWorkArea;
     Atom motifWmHints;
     Atom utf8String;

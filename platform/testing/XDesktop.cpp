@@ -57,6 +57,32 @@ std::optional<XWindowPlace> FindBelow(::Display* display, ::Window parent, const
     return std::nullopt;
 }
 
+// The child of the root that holds window (the window itself, or a manager's frame around it);
+// 0 when the window has gone.
+::Window TopOf(::Display* display, ::Window window)
+{
+    for (;;)
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        {
+            return 0;
+        }
+        if (children != nullptr)
+        {
+            XFree(children);
+        }
+        if (parent == root)
+        {
+            return window;
+        }
+        window = parent;
+    }
+}
+
 template <typename Condition> bool Poll(std::chrono::milliseconds limit, Condition condition)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -115,6 +141,35 @@ bool XDesktop::WaitForWindowManager(std::chrono::milliseconds limit)
 {
     const Atom selection = XInternAtom(m_display, "WM_S0", False);
     return Poll(limit, [&] { return XGetSelectionOwner(m_display, selection) != None; });
+}
+
+bool XDesktop::IsAbove(::Window upper, ::Window lower)
+{
+    XSync(m_display, False);
+    const ::Window upperTop = TopOf(m_display, upper);
+    const ::Window lowerTop = TopOf(m_display, lower);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (upperTop == 0 || lowerTop == 0 ||
+        XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) == 0)
+    {
+        return false;
+    }
+    // The root's children come bottom first.
+    bool lowerSeen = false;
+    bool above = false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        lowerSeen = lowerSeen || children[i] == lowerTop;
+        above = above || (lowerSeen && children[i] == upperTop);
+    }
+    if (children != nullptr)
+    {
+        XFree(children);
+    }
+    return above;
 }
 
 void XDesktop::Click(int x, int y, unsigned button)

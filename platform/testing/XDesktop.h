@@ -45,6 +45,9 @@ public:
     bool WaitGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Waits until the screen's WM_S0 selection has an owner.
     bool WaitForWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Whether the window upper is stacked above lower on the screen (compared through the
+    // frames a manager wraps them in).
+    bool IsAbove(::Window upper, ::Window lower);
 
     // A click at a screen point, through the X server (button: Button1 left, Button3 right).
     void Click(int x, int y, unsigned button = Button1);

@@ -9,6 +9,7 @@
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
 #include "platform/ui/DesktopBackend.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Message.h"
@@ -172,6 +173,7 @@ BOOL SetForegroundWindow(HWND hwnd)
         SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     NoteForegroundWindow(top);
+    BringTopLevelWindowForward(top);
     return TRUE;
 }
 

@@ -871,6 +871,17 @@ void NotifyWindowPlacement(HWND hwnd)
     UpdatePointerGrabLocked(state);
 }
 
+void BringTopLevelWindowForward(HWND top)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    auto it = state.windows.find(WindowValue(top));
+    if (it != state.windows.end() && it->second.shown && !it->second.minimized && !it->second.popup)
+    {
+        it->second.window->BringForward();
+    }
+}
+
 void NoteCaptureChanged()
 {
     auto& state = State();

@@ -51,6 +51,9 @@ void PresentTopLevelWindow(HWND top, const RECT* dirty = nullptr);
 void PresentTopLevelWindow(HWND top, const RECT* dirty, std::size_t count);
 void NotifyWindowPlacement(HWND hwnd);
 void NoteTopLevelWindowClosing(HWND hwnd);
+// The program made this top-level window the foreground one: the display brings it in front of
+// the desktop's other windows (a minimised or hidden one stays as it is).
+void BringTopLevelWindowForward(HWND top);
 // The thread's mouse capture changed (or a window that may hold it was shown).
 void NoteCaptureChanged();
 

@@ -220,6 +220,56 @@ TEST_P(DesktopTest, OndineKeepsItsPlace)
     EXPECT_EQ(1024 - 150, main->y);
 }
 
+TEST_P(DesktopTest, ASecondStartBringsOndineForward)
+{
+    RunningProgram& ondine = StartOndine();
+    std::optional<XWindowPlace> main = Screen().WaitFor(ONDINE_TITLE);
+    ASSERT_TRUE(main) << ondine.Errors();
+
+    // Another program's window over Ondine's, mapped last and so in front (a manager gives it
+    // the keyboard too).
+    ::Display* x = Screen().Get();
+    const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), main->x, main->y, 400, 300, 0, 0, 0);
+    XStoreName(x, other, "another program");
+    XMapWindow(x, other);
+    XSync(x, False);
+    ASSERT_TRUE(Screen().WaitFor("another program"));
+    ASSERT_TRUE(WaitUntil([&] { return Screen().IsAbove(other, main->window); }));
+
+    // The second Ondine finds the first, brings it forward and ends.
+    FinishedProgram second = Run("Ondine", {ONDINE_PROGRAM});
+    EXPECT_EQ(std::optional<int>(0), second.status) << second.err;
+    EXPECT_TRUE(WaitUntil([&] { return Screen().IsAbove(main->window, other); }));
+    if (WithWindowManager())
+    {
+        // Through the manager, which made it the active window.
+        const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+        auto activeWindow = [&]
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            ::Window window = 0;
+            if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr)
+            {
+                if (items == 1)
+                {
+                    window = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+                }
+                XFree(data);
+            }
+            return window;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return activeWindow() == main->window; }));
+    }
+    XDestroyWindow(x, other);
+    XSync(x, False);
+}
+
 INSTANTIATE_TEST_SUITE_P(X, DesktopTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Openbox" : "Bare"; });
