@@ -118,6 +118,9 @@ public:
     // the desktop, also other programs', and with the keyboard where a window manager hands
     // the keyboard out.
     virtual void BringForward() {}
+    // Kept above every window that is not on top as well, other programs' too, where a window
+    // manager keeps such a layer (WS_EX_TOPMOST).
+    virtual void SetTopmost(bool /*topmost*/) {}
     // A pop-up that holds the mouse capture takes the pointer of the whole display while it
     // does, so a click anywhere, also outside the program's windows, reaches it (and closes an
     // open menu).

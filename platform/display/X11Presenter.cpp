@@ -44,6 +44,7 @@ public:
     void Minimize() override;
     void Raise() override;
     void BringForward() override;
+    void SetTopmost(bool topmost) override;
     void GrabPointer(bool grab) override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
     void PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count) override;
@@ -55,6 +56,8 @@ public:
     int m_x = 0;
     int m_y = 0;
     bool m_minimized = false;
+    // Shown as far as this side knows: the manager has the window's state while it is.
+    bool m_mapped = false;
 
 private:
     X11Presenter& m_presenter;
@@ -299,6 +302,7 @@ public:
     void Show(X11Window& self, ::Window window, bool visible)
     {
         self.m_minimized = false;
+        self.m_mapped = visible;
         if (visible)
         {
             XMapRaised(m_display, window);
@@ -440,6 +444,45 @@ public:
 
     void Flush() { XFlush(m_display); }
 
+    // The EWMH "above" state: set by the window itself before it is shown, asked of the
+    // manager while it is. Without a manager the window is only raised, as nobody keeps layers.
+    void SetTopmost(const X11Window& self, ::Window window, bool topmost)
+    {
+        if (!WindowManagerRunning(m_display, m_screen))
+        {
+            if (topmost)
+            {
+                XRaiseWindow(m_display, window);
+            }
+        }
+        else if (!self.m_mapped)
+        {
+            if (topmost)
+            {
+                const Atom above = m_atoms.netWmStateAbove;
+                XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&above), 1);
+            }
+            else
+            {
+                XDeleteProperty(m_display, window, m_atoms.netWmState);
+            }
+        }
+        else
+        {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = window;
+            request.xclient.message_type = m_atoms.netWmState;
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = topmost ? 1 : 0; // add or remove
+            request.xclient.data.l[1] = static_cast<long>(m_atoms.netWmStateAbove);
+            request.xclient.data.l[3] = 1; // the request comes from an application
+            XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        }
+        XFlush(m_display);
+    }
+
 private:
     void NoteUserTime(const XEvent& event)
     {
@@ -499,6 +542,7 @@ void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible);
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
 void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::BringForward() { m_presenter.BringForward(m_window); }
+void X11Window::SetTopmost(bool topmost) { m_presenter.SetTopmost(*this, m_window, topmost); }
 void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty)
 {

@@ -24,6 +24,8 @@ struct X11Atoms
     Atom netWmName;
     Atom netWmIcon;
     Atom netActiveWindow;
+    Atom netWmState;
+    Atom netWmStateAbove;
     Atom netWorkArea;
     Atom motifWmHints;
     Atom utf8String;

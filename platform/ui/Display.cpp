@@ -85,6 +85,7 @@ struct PresentedWindow
     bool shown = false;
     bool minimized = false;
     bool onTop = false;
+    bool topmost = false;
     bool popup = false;
 };
 
@@ -787,6 +788,7 @@ void NotifyWindowPlacement(HWND hwnd)
     }
     bool visible = IsWindowVisible(hwnd) != FALSE;
     const bool minimized = (style & WS_MINIMIZE) != 0;
+    const bool topmost = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     if (visible)
     {
         RecordShown(hwnd);
@@ -840,6 +842,12 @@ void NotifyWindowPlacement(HWND hwnd)
     {
         presented.title = title;
         presented.window->SetTitle(title);
+    }
+    // Pop-ups are above everything anyway.
+    if (presented.topmost != topmost && !presented.popup)
+    {
+        presented.topmost = topmost;
+        presented.window->SetTopmost(topmost);
     }
     if (visible && minimized)
     {

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,30 @@ using win::testing::XWindowPlace;
 // caption (26 pixels, buttons 23 x 21 two pixels in from its right end and top).
 int CloseBoxX(const XWindowPlace& w) { return w.x + w.width - 4 - 2 - 11; }
 int CloseBoxY(const XWindowPlace& w) { return w.y + 4 + 2 + 10; }
+
+// A property of 32-bit items of that type (empty when the window has none).
+std::vector<unsigned long> Property(::Display* x, ::Window window, const char* name, Atom type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 64, False, type, &actual, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr)
+    {
+        if (actual == type && format == 32)
+        {
+            // Xlib hands 32-bit items over as longs.
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + items);
+        }
+        XFree(data);
+    }
+    return values;
+}
 
 class DesktopTest : public SharedMachine, public ::testing::WithParamInterface<bool>
 {
@@ -144,6 +169,18 @@ TEST_P(DesktopTest, ProgramsShowTheirWindows)
     // Centred on this 1280 x 1024 screen.
     EXPECT_EQ((1280 - asio->width) / 2, asio->x);
     EXPECT_EQ((1024 - asio->height) / 2, asio->y);
+    if (WithWindowManager())
+    {
+        // A topmost window: the manager keeps it in its layer above the others.
+        const Atom above = XInternAtom(Screen().Get(), "_NET_WM_STATE_ABOVE", False);
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                const std::vector<unsigned long> state =
+                    Property(Screen().Get(), asio->window, "_NET_WM_STATE", XA_ATOM);
+                return std::find(state.begin(), state.end(), above) != state.end();
+            }));
+    }
     Screen().Click(asio->x + 3 + 305 + 37, asio->y + 3 + 18 + 119 + 11);
     EXPECT_TRUE(host.WaitForOutput("AE_ControlPanel = ")) << host.Output() << host.Errors();
     EXPECT_TRUE(Screen().WaitGone(ASIO_PANEL_TITLE));
@@ -243,26 +280,11 @@ TEST_P(DesktopTest, ASecondStartBringsOndineForward)
     if (WithWindowManager())
     {
         // Through the manager, which made it the active window.
-        const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
         auto activeWindow = [&]
         {
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            ::Window window = 0;
-            if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data != nullptr)
-            {
-                if (items == 1)
-                {
-                    window = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
-                }
-                XFree(data);
-            }
-            return window;
+            const std::vector<unsigned long> active =
+                Property(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            return active.size() == 1 ? static_cast<::Window>(active[0]) : ::Window{0};
         };
         EXPECT_TRUE(WaitUntil([&] { return activeWindow() == main->window; }));
     }
