@@ -45,7 +45,12 @@ struct InputSink
     virtual void OnMoved(int, int) {}
     // A minimised window was brought back by the desktop (a task bar, the window manager).
     virtual void OnRestored() {}
+    // The desktop gave the window the keyboard, or moved it to a window of another program (or
+    // to none). Not reported where the keyboard just follows the pointer.
+    virtual void OnFocusChanged(bool /*focused*/) {}
 };
+
+class DisplayWindow;
 
 // What a display window is, fixed at its creation.
 struct DisplayWindowSpec
@@ -58,6 +63,9 @@ struct DisplayWindowSpec
     // A pop-up (menu, drop-down list, tooltip): placed exactly where asked, above the others,
     // never decorated, moved or focused by a window manager.
     bool popup = false;
+    // The window of the display that owns this one (a dialog's owner), kept below it by a window
+    // manager; null for none.
+    const DisplayWindow* owner = nullptr;
     // The program's icon, 0xAARRGGBB rows (empty: none).
     int iconWidth = 0;
     int iconHeight = 0;

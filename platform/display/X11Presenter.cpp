@@ -51,6 +51,7 @@ public:
 
     InputSink* Sink() const { return m_sink; }
     bool Popup() const { return m_popup; }
+    ::Window XId() const { return m_window; }
 
     // Where this side last put the window or learnt it is; a report of the same place is no news.
     int m_x = 0;
@@ -105,7 +106,7 @@ public:
         attributes.override_redirect = spec.popup ? True : False;
         attributes.save_under = spec.popup ? True : False;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                PointerMotionMask | StructureNotifyMask;
+                                PointerMotionMask | StructureNotifyMask | (spec.popup ? 0 : FocusChangeMask);
         const ::Window window = XCreateWindow(
             m_display, m_root, spec.x, spec.y, static_cast<unsigned>(std::max(spec.width, 1)),
             static_cast<unsigned>(std::max(spec.height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -117,6 +118,11 @@ public:
             XSetWMProtocols(m_display, window, &deleteWindow, 1);
             AskForNoDecorations(m_display, window, m_atoms);
             SetWindowIcon(m_display, window, m_atoms, spec.iconWidth, spec.iconHeight, spec.iconPixels);
+            // An owned window (a dialog) stays above its owner, also when the owner is clicked.
+            if (const auto* owner = dynamic_cast<const X11Window*>(spec.owner))
+            {
+                XSetTransientForHint(m_display, window, owner->XId());
+            }
         }
         auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
         m_windows[window] = result.get();
@@ -243,6 +249,17 @@ public:
                 }
                 break;
             }
+            case FocusIn:
+            case FocusOut:
+                // The keyboard moved between top-level windows: not the focus that follows the
+                // pointer on a desktop without a manager, nor a grab's passing hold of the keys.
+                if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
+                    (event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyVirtual ||
+                     event.xfocus.detail == NotifyNonlinear || event.xfocus.detail == NotifyNonlinearVirtual))
+                {
+                    sink.OnFocusChanged(event.type == FocusIn);
+                }
+                break;
             case MapNotify:
                 if (it->second->m_minimized)
                 {

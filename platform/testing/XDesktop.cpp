@@ -195,6 +195,18 @@ void XDesktop::Drag(int fromX, int fromY, int toX, int toY)
     XSync(m_display, False);
 }
 
+unsigned long XDesktop::PixelAt(int x, int y)
+{
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+    {
+        return 0;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
 bool XDesktop::Screenshot(const std::string& path)
 {
     const ::Window root = DefaultRootWindow(m_display);

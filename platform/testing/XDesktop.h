@@ -54,6 +54,8 @@ public:
     // Left button pressed at from, moved in steps to to, released there.
     void Drag(int fromX, int fromY, int toX, int toY);
 
+    // The screen's pixel there, 0xRRGGBB (0 when it cannot be read).
+    unsigned long PixelAt(int x, int y);
     // Writes the whole screen as a PNG; false on failure.
     bool Screenshot(const std::string& path);
 

@@ -15,6 +15,7 @@
 #include "platform/sync/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/Desktop.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Icon.h"
@@ -60,6 +61,7 @@ public:
     void OnExposed() override;
     void OnMoved(int x, int y) override;
     void OnRestored() override;
+    void OnFocusChanged(bool focused) override;
 
     // Where the display window is, as this side last placed it or heard from the display; a
     // placement the same as this is not sent again, so a move the display reports never
@@ -252,6 +254,17 @@ void PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT sc
     PostInputMessage(GetWindowThreadProcessId(target, nullptr), msg);
 }
 
+// A window disabled while its modal pop-up (a dialog, a message box) runs passes whatever
+// activation comes its way on to that pop-up, which comes in front.
+void BringModalPopupForward(HWND disabled)
+{
+    HWND popup = GetLastActivePopup(disabled);
+    if (popup != nullptr && popup != disabled && IsWindowEnabled(popup) && IsWindowVisible(popup))
+    {
+        SetForegroundWindow(popup);
+    }
+}
+
 LPARAM PackPoint(POINT p)
 {
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
@@ -285,6 +298,15 @@ void WindowInput::OnMouse(int x, int y, display::MouseButton button, bool down)
 {
     if (!IsWindow(m_top))
     {
+        return;
+    }
+    if (!IsWindowEnabled(m_top) && GetCapture() == nullptr)
+    {
+        // A window disabled for a modal dialog takes no clicks; a press brings the dialog forward.
+        if (down)
+        {
+            BringModalPopupForward(m_top);
+        }
         return;
     }
     const POINT screen{x, y};
@@ -510,6 +532,38 @@ void WindowInput::OnRestored()
     {
         PostMessage(m_top, WM_SYSCOMMAND, SC_RESTORE, 0);
     }
+}
+
+void WindowInput::OnFocusChanged(bool focused)
+{
+    if (!IsWindow(m_top))
+    {
+        return;
+    }
+    if (!focused)
+    {
+        // Another program's window (or none) has the desktop's keyboard: the program is no
+        // longer in the foreground, and its active window says so (an inactive caption).
+        if (GetActiveWindow() == m_top)
+        {
+            ActivateWindow(nullptr, WA_ACTIVE);
+        }
+        return;
+    }
+    // Only a program without an active window takes its activation from the desktop: one that
+    // has one chose it itself, possibly after the desktop's report was sent.
+    if (GetActiveWindow() != nullptr)
+    {
+        return;
+    }
+    if (!IsWindowEnabled(m_top))
+    {
+        BringModalPopupForward(m_top);
+        return;
+    }
+    // As on activation by the system: the window's own handlers (a dialog's, a frame's view)
+    // say where the keyboard goes inside.
+    ActivateWindow(m_top, WA_ACTIVE);
 }
 
 // Pop-ups (menus, drop-down lists, tooltips: no caption, a pop-up or a tool window) are shown
@@ -809,9 +863,14 @@ void NotifyWindowPlacement(HWND hwnd)
     }
     // Gathered outside the lock, once: the icon comes through the windowing layer.
     display::DisplayWindowSpec spec;
+    HWND ownerTop = nullptr;
     if (!known)
     {
         spec = DisplaySpecOf(hwnd, title, rect);
+        if (HWND owner = GetWindow(hwnd, GW_OWNER))
+        {
+            ownerTop = GetAncestor(owner, GA_ROOT);
+        }
     }
     std::lock_guard lock(state.mutex);
     if (!state.presenter)
@@ -824,6 +883,10 @@ void NotifyWindowPlacement(HWND hwnd)
         if (!visible || known)
         {
             return;
+        }
+        if (auto owner = state.windows.find(WindowValue(ownerTop)); owner != state.windows.end())
+        {
+            spec.owner = owner->second.window.get();
         }
         PresentedWindow presented;
         presented.input = std::make_unique<WindowInput>(hwnd);

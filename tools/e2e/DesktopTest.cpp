@@ -292,6 +292,65 @@ TEST_P(DesktopTest, ASecondStartBringsOndineForward)
     XSync(x, False);
 }
 
+TEST_P(DesktopTest, OndineIsActiveWithTheKeyboard)
+{
+    RunningProgram& ondine = StartOndine();
+    std::optional<XWindowPlace> main = Screen().WaitFor(ONDINE_TITLE);
+    ASSERT_TRUE(main) << ondine.Errors();
+    // A blank stretch of a caption: the active colour, or the inactive one.
+    constexpr unsigned long ACTIVE = 0x000080;
+    constexpr unsigned long INACTIVE = 0x808080;
+    auto caption = [&](const XWindowPlace& w) { return Screen().PixelAt(w.x + w.width - 120, w.y + 12); };
+    ::Display* x = Screen().Get();
+    // The desktop gives a window the keyboard: the manager when one runs (asked as a pager
+    // would), else the server's focus itself.
+    auto giveKeyboard = [&](::Window window)
+    {
+        if (WithWindowManager())
+        {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = window;
+            request.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 2;
+            XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        }
+        else
+        {
+            XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+        }
+        XSync(x, False);
+    };
+    giveKeyboard(main->window);
+    EXPECT_TRUE(WaitUntil([&] { return caption(*main) == ACTIVE; }));
+
+    // Another program's window takes the keyboard, and gives it back.
+    const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 900, 700, 200, 100, 0, 0, 0);
+    XStoreName(x, other, "another program");
+    XMapWindow(x, other);
+    ASSERT_TRUE(Screen().WaitFor("another program"));
+    giveKeyboard(other);
+    EXPECT_TRUE(WaitUntil([&] { return caption(*main) == INACTIVE; }));
+    giveKeyboard(main->window);
+    EXPECT_TRUE(WaitUntil([&] { return caption(*main) == ACTIVE; }));
+
+    // With the modal VX-FW dialog open, a click on Ondine's window outside it leaves the dialog
+    // in front and active.
+    std::optional<win::DesktopWindowInfo> frame = WaitForWindow(ONDINE_TITLE);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(PostTo(frame->handle, win::WM_COMMAND, ONDINE_VXFW_CONTROL_PANEL_COMMAND));
+    std::optional<XWindowPlace> dialog = Screen().WaitFor(VXFW_DIALOG_TITLE);
+    ASSERT_TRUE(dialog) << ondine.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return caption(*dialog) == ACTIVE && caption(*main) == INACTIVE; }));
+    Screen().Click(main->x + 60, main->y + 200);
+    EXPECT_TRUE(WaitUntil([&] { return Screen().IsAbove(dialog->window, main->window); }));
+    EXPECT_TRUE(WaitUntil([&] { return caption(*dialog) == ACTIVE && caption(*main) == INACTIVE; }))
+        << std::hex << caption(*dialog) << " " << caption(*main);
+    XDestroyWindow(x, other);
+    XSync(x, False);
+}
+
 INSTANTIATE_TEST_SUITE_P(X, DesktopTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Openbox" : "Bare"; });
