@@ -346,14 +346,8 @@ public:
     {
         if (WindowManagerRunning(m_display, m_screen))
         {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = window;
-            request.xclient.message_type = m_atoms.netActiveWindow;
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = 1; // the request comes from an application
-            request.xclient.data.l[1] = static_cast<long>(m_lastUserTime);
-            XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            // Source 1: the request comes from an application.
+            AskWindowManager(m_display, m_screen, window, m_atoms.netActiveWindow, 1, static_cast<long>(m_lastUserTime));
         }
         else
         {
@@ -487,15 +481,9 @@ public:
         }
         else
         {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = window;
-            request.xclient.message_type = m_atoms.netWmState;
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = topmost ? 1 : 0; // add or remove
-            request.xclient.data.l[1] = static_cast<long>(m_atoms.netWmStateAbove);
-            request.xclient.data.l[3] = 1; // the request comes from an application
-            XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            // Add (1) or remove (0) the one state, asked by an application (source 1).
+            AskWindowManager(m_display, m_screen, window, m_atoms.netWmState, topmost ? 1 : 0,
+                             static_cast<long>(m_atoms.netWmStateAbove), 0, 1);
         }
         XFlush(m_display);
     }

@@ -93,6 +93,22 @@ void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int
     XFree(hints);
 }
 
+void AskWindowManager(Display* display, int screen, ::Window window, Atom messageType, long l0, long l1, long l2,
+                      long l3)
+{
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = messageType;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = l0;
+    request.xclient.data.l[1] = l1;
+    request.xclient.data.l[2] = l2;
+    request.xclient.data.l[3] = l3;
+    XSendEvent(display, RootWindow(display, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+}
+
 bool WindowManagerRunning(Display* display, int screen)
 {
     const std::string selection = "WM_S" + std::to_string(screen);

@@ -43,6 +43,11 @@ void SetWindowIcon(Display* display, ::Window window, const X11Atoms& atoms, int
 // WM_NORMAL_HINTS: the position the program chose and a size the manager must keep.
 void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width, int height);
 
+// A request about a managed window, sent to the manager as the EWMH has clients send them: a
+// 32-bit client message of that type to the root window, with up to four data words.
+void AskWindowManager(Display* display, int screen, ::Window window, Atom messageType, long l0, long l1 = 0,
+                      long l2 = 0, long l3 = 0);
+
 // Whether a window manager runs on the screen (someone owns its WM_Sn selection).
 bool WindowManagerRunning(Display* display, int screen);
 // The root window's size and the manager's _NET_WORKAREA (the whole screen without one).
