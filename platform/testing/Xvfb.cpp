@@ -1,5 +1,6 @@
 #include "platform/testing/Xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,16 +22,15 @@ XvfbServer::XvfbServer(const std::string& screen)
     {
         return;
     }
+    // -displayfd lets the server pick a free display and say which once it is ready.
+    const ChildCommand command({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", screen});
     m_pid = fork();
     if (m_pid == 0)
     {
         close(fds[0]);
         // A test that dies without its destructors must not leave its server behind.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const std::string fd = std::to_string(fds[1]);
-        // -displayfd lets the server pick a free display and say which once it is ready.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-               static_cast<char*>(nullptr));
+        execvp(command.Program(), command.Argv());
         _exit(127);
     }
     close(fds[1]);
@@ -63,16 +63,17 @@ bool XvfbServer::StartWindowManager(const std::string& program)
     {
         return false;
     }
+    const ChildCommand command({program}, {{"DISPLAY", m_name}});
     m_windowManager = fork();
     if (m_windowManager == 0)
     {
-        setenv("DISPLAY", m_name.c_str(), 1);
         // Its chatter about a missing session has nothing for the test.
-        if (FILE* quiet = freopen("/dev/null", "w", stderr); quiet == nullptr)
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet < 0 || dup2(quiet, STDERR_FILENO) < 0)
         {
             _exit(127);
         }
-        execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execvpe(command.Program(), command.Argv(), command.Envp());
         _exit(127);
     }
     return m_windowManager > 0;

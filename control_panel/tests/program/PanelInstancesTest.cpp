@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/DesktopBackend.h"
 #include "platform/ui/DesktopService.h"
@@ -28,21 +29,15 @@ class Panel
 public:
     explicit Panel(const std::vector<std::string>& args)
     {
+        std::vector<std::string> argv{KIV_CPL_PROGRAM_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const win::testing::ChildCommand command(std::move(argv),
+                                                 {{"PLATFORM_DESKTOP", "shared"}, {"PLATFORM_DISPLAY", "offscreen"}},
+                                                 {"PLATFORM_WORLD", "PLATFORM_SNAPSHOT"});
         m_pid = ::fork();
         if (m_pid == 0)
         {
-            ::setenv("PLATFORM_DESKTOP", "shared", 1);
-            ::setenv("PLATFORM_DISPLAY", "offscreen", 1);
-            ::unsetenv("PLATFORM_WORLD");
-            ::unsetenv("PLATFORM_SNAPSHOT");
-            std::vector<char*> argv{const_cast<char*>(KIV_CPL_PROGRAM_PATH)};
-            std::vector<std::string> copies = args;
-            for (std::string& arg : copies)
-            {
-                argv.push_back(arg.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(KIV_CPL_PROGRAM_PATH, argv.data());
+            ::execve(command.Program(), command.Argv(), command.Envp());
             ::_exit(127);
         }
     }

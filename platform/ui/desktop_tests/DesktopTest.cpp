@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/LastError.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/DesktopProtocol.h"
 #include "platform/ui/DesktopService.h"
@@ -45,21 +46,15 @@ public:
         {
             return;
         }
+        std::vector<std::string> argv{DESKTOP_TEST_PEER};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const win::testing::ChildCommand command(
+            std::move(argv), {{"PLATFORM_RUNTIME_DIR", runtimeDir}, {"PLATFORM_DESKTOP", "shared"}, {"PLATFORM_DISPLAY", "offscreen"}});
         m_pid = ::fork();
         if (m_pid == 0)
         {
             ::dup2(out[1], STDOUT_FILENO);
-            ::setenv("PLATFORM_RUNTIME_DIR", runtimeDir.c_str(), 1);
-            ::setenv("PLATFORM_DESKTOP", "shared", 1);
-            ::setenv("PLATFORM_DISPLAY", "offscreen", 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(DESKTOP_TEST_PEER));
-            for (auto& arg : args)
-            {
-                argv.push_back(arg.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(DESKTOP_TEST_PEER, argv.data());
+            ::execve(command.Program(), command.Argv(), command.Envp());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -144,27 +139,43 @@ private:
 
 // One request on a peer's socket, written by hand: the answer's bytes, empty when the peer
 // closed without answering.
-std::string RawExchange(const std::string& socketPath, const std::string& bytes)
+sockaddr_un AddressOf(const std::string& socketPath)
 {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// Sends bytes to the peer at address and hands what comes back to sink, a chunk at a time;
+// the number of bytes that came. Allocates nothing itself, so a forked child may call it.
+template <class Sink> std::size_t Exchange(const sockaddr_un& address, const char* bytes, std::size_t count, Sink sink)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval timeout{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    std::size_t received = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
     {
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::send(fd, bytes, count, MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         char chunk[4096];
         ssize_t n;
         while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0)
         {
-            reply.append(chunk, static_cast<std::size_t>(n));
+            sink(chunk, static_cast<std::size_t>(n));
+            received += static_cast<std::size_t>(n);
         }
     }
     ::close(fd);
+    return received;
+}
+
+std::string RawExchange(const std::string& socketPath, const std::string& bytes)
+{
+    std::string reply;
+    Exchange(AddressOf(socketPath), bytes.data(), bytes.size(),
+             [&](const char* chunk, std::size_t n) { reply.append(chunk, n); });
     return reply;
 }
 
@@ -466,6 +477,9 @@ TEST_F(SharedDesktopTest, AnotherUserCannotReachTheDesktop)
     // between the other user and the peer.
     ASSERT_EQ(::chmod(DesktopFolder(m_dir).c_str(), 0711), 0);
     ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
+    // Made before the fork: the child only makes system calls (see ChildProcess.h).
+    const sockaddr_un address = AddressOf(socket);
+    const std::string request = desktop::EncodeFrame(desktop::Op::List, "");
     pid_t child = ::fork();
     if (child == 0)
     {
@@ -473,8 +487,8 @@ TEST_F(SharedDesktopTest, AnotherUserCannotReachTheDesktop)
         {
             ::_exit(10);
         }
-        std::string reply = RawExchange(socket, desktop::EncodeFrame(desktop::Op::List, ""));
-        ::_exit(reply.empty() ? 0 : 1);
+        const std::size_t received = Exchange(address, request.data(), request.size(), [](const char*, std::size_t) {});
+        ::_exit(received == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -517,7 +531,7 @@ TEST(DesktopProtocolTest, OnlyTheMessagesTheProgramsExchangeAreAccepted)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.op) << " 0x" << std::hex << c.message);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.op) << " 0x" << std::hex << c.message);
         desktop::CallRequest request;
         request.op = c.op;
         request.message = c.message;

@@ -363,47 +363,41 @@ TEST(ServerTest, AClientKilledInTheMiddleOfARequestReleasesEverythingItHeld)
     half.data.assign(64, 0);
     const std::string halfFrame = EncodeMessage(half).substr(0, 30);
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    // This process plays the client up to the half-sent request; a child then takes the
+    // connection over and is killed holding it. The child only waits: after a fork in a process
+    // with threads it may not allocate (an allocator lock another thread held stays locked).
+    std::string error;
+    const int fd = ConnectSocket(served.path, error);
+    ASSERT_GE(fd, 0) << error;
+    ASSERT_TRUE(WriteAll(fd, script));
+    std::string in;
+    char buffer[4096];
+    for (bool seen = false; !seen;)
+    {
+        pollfd readable{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 10000), 1) << "the requests were not answered";
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        in.append(buffer, static_cast<std::size_t>(n));
+        std::size_t size = 0;
+        while (CheckFrame(in, size) == FrameCheck::Complete)
+        {
+            std::optional<Message> reply = DecodeMessage(in.substr(0, size));
+            seen = seen || (reply && reply->type == MsgType::Reply && reply->id == statusId);
+            in.erase(0, size);
+        }
+    }
+    ASSERT_TRUE(WriteAll(fd, halfFrame));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        std::string error;
-        int fd = ConnectSocket(served.path, error);
-        if (fd < 0 || !WriteAll(fd, script))
-        {
-            ::_exit(1);
-        }
-        std::string in;
-        char buffer[4096];
-        for (bool seen = false; !seen;)
-        {
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-            {
-                ::_exit(2);
-            }
-            in.append(buffer, static_cast<std::size_t>(n));
-            std::size_t size = 0;
-            while (CheckFrame(in, size) == FrameCheck::Complete)
-            {
-                std::optional<Message> reply = DecodeMessage(in.substr(0, size));
-                seen = seen || (reply && reply->type == MsgType::Reply && reply->id == statusId);
-                in.erase(0, size);
-            }
-        }
-        WriteAll(fd, halfFrame);
-        [[maybe_unused]] ssize_t n = ::write(ready[1], "k", 1);
         for (;;)
         {
             ::pause();
         }
     }
-    ::close(ready[1]);
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the child did not get its requests answered";
-    ::close(ready[0]);
+    ::close(fd); // the child holds the only end now
     served.Settle();
     EXPECT_EQ(served.World().FireWire()->OpenHandleCount(), 1u);
     EXPECT_TRUE(win::SimMidiPorts::Instance().IsOutputOpen(0));
