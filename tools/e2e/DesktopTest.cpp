@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/display/X11WindowManager.h"
 #include "platform/registry/FileRegistryStore.h"
 #include "platform/testing/XDesktop.h"
 #include "platform/testing/Xvfb.h"
@@ -31,6 +32,8 @@ using win::testing::XWindowPlace;
 // caption (26 pixels, buttons 23 x 21 two pixels in from its right end and top).
 int CloseBoxX(const XWindowPlace& w) { return w.x + w.width - 4 - 2 - 11; }
 int CloseBoxY(const XWindowPlace& w) { return w.y + 4 + 2 + 10; }
+
+constexpr char ANOTHER_PROGRAM[] = "another program";
 
 // A property of 32-bit items of that type (empty when the window has none).
 std::vector<unsigned long> Property(::Display* x, ::Window window, const char* name, Atom type)
@@ -87,6 +90,17 @@ protected:
     bool WithWindowManager() const { return GetParam(); }
 
     XDesktop& Screen() { return *m_desktop; }
+
+    // A plain window of another client, mapped, titled ANOTHER_PROGRAM.
+    ::Window AnotherProgramsWindow(int left, int top, unsigned width, unsigned height)
+    {
+        ::Display* x = Screen().Get();
+        const ::Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), left, top, width, height, 0, 0, 0);
+        XStoreName(x, window, ANOTHER_PROGRAM);
+        XMapWindow(x, window);
+        XSync(x, False);
+        return window;
+    }
 
     // Ondine's saved position, as its registry holds it after it ended.
     std::optional<std::pair<int, int>> SavedOndinePosition()
@@ -266,11 +280,8 @@ TEST_P(DesktopTest, ASecondStartBringsOndineForward)
     // Another program's window over Ondine's, mapped last and so in front (a manager gives it
     // the keyboard too).
     ::Display* x = Screen().Get();
-    const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), main->x, main->y, 400, 300, 0, 0, 0);
-    XStoreName(x, other, "another program");
-    XMapWindow(x, other);
-    XSync(x, False);
-    ASSERT_TRUE(Screen().WaitFor("another program"));
+    const ::Window other = AnotherProgramsWindow(main->x, main->y, 400, 300);
+    ASSERT_TRUE(Screen().WaitFor(ANOTHER_PROGRAM));
     ASSERT_TRUE(WaitUntil([&] { return Screen().IsAbove(other, main->window); }));
 
     // The second Ondine finds the first, brings it forward and ends.
@@ -308,13 +319,7 @@ TEST_P(DesktopTest, OndineIsActiveWithTheKeyboard)
     {
         if (WithWindowManager())
         {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = window;
-            request.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = 2;
-            XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            win::display::AskWindowManager(x, DefaultScreen(x), window, XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 2);
         }
         else
         {
@@ -326,10 +331,8 @@ TEST_P(DesktopTest, OndineIsActiveWithTheKeyboard)
     EXPECT_TRUE(WaitUntil([&] { return caption(*main) == ACTIVE; }));
 
     // Another program's window takes the keyboard, and gives it back.
-    const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 900, 700, 200, 100, 0, 0, 0);
-    XStoreName(x, other, "another program");
-    XMapWindow(x, other);
-    ASSERT_TRUE(Screen().WaitFor("another program"));
+    const ::Window other = AnotherProgramsWindow(900, 700, 200, 100);
+    ASSERT_TRUE(Screen().WaitFor(ANOTHER_PROGRAM));
     giveKeyboard(other);
     EXPECT_TRUE(WaitUntil([&] { return caption(*main) == INACTIVE; }));
     giveKeyboard(main->window);
