@@ -1,12 +1,15 @@
 // Ondine's main window on the default simulated world, with the analog page visible: one tick
 // of the 16-ms timer (the converter's Service, the 64 meter and lamp updates and the visible
-// monitor-mixer page), with warm and with emptied caches, and a full repaint of the window. The clock is virtual, so only the
-// program's own work is measured.
+// monitor-mixer page), with warm and with emptied caches and after a real sleep, and a full
+// repaint of the window. The clock is virtual, so only the program's own work is measured.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/framework/App.h"
@@ -114,6 +117,31 @@ void BM_FastTickWithColdCaches(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FastTickWithColdCaches)->UseManualTime()->Iterations(200);
+
+// The same tick after a real 16-ms sleep, as Ondine's thread sleeps between two ticks: on a host
+// that gives an idle processor to other work meanwhile, what the tick costs then is what the
+// idle-cost benchmark sees. Timed by the thread's own CPU clock, so the sleep is not counted.
+void BM_FastTickAfterARealSleep(benchmark::State& state)
+{
+    RunningOndine ondine;
+    COndineView* view = ondine.ViewOrSkip(state);
+    if (view == nullptr)
+    {
+        return;
+    }
+    for (auto _ : state)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        timespec before{};
+        timespec after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        OneColdTick(view);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        state.SetIterationTime(static_cast<double>(after.tv_sec - before.tv_sec) +
+                               static_cast<double>(after.tv_nsec - before.tv_nsec) * 1e-9);
+    }
+}
+BENCHMARK(BM_FastTickAfterARealSleep)->UseManualTime()->Iterations(300);
 
 void BM_FullRepaintOfTheMainWindow(benchmark::State& state)
 {
