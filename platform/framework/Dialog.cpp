@@ -13,6 +13,32 @@ namespace
 // The object the next framework dialog of this thread is attached to.
 thread_local CWnd* t_hookDialog = nullptr;
 
+// A dialog that its template and its own initialisation left where the dialog manager put it
+// (relative to the owner's client area) is centred over its owner, as the framework does for a
+// modal dialog or one without an owner. One that placed itself, or whose template centres or
+// aligns it, stays; so does a dialog shown or made a child during its initialisation.
+void CentreUnplacedDialog(CDialog& dialog, const win::RECT& before)
+{
+    const win::HWND hwnd = dialog.GetSafeHwnd();
+    if (!win::IsWindow(hwnd) ||
+        (dialog.GetStyle() & (win::WS_VISIBLE | win::WS_CHILD | win::DS_CENTER | win::DS_CENTERMOUSE | win::DS_ABSALIGN)))
+    {
+        return;
+    }
+    win::RECT now{};
+    win::GetWindowRect(hwnd, &now);
+    if (now.left != before.left || now.top != before.top)
+    {
+        return;
+    }
+    const win::HWND owner = win::GetWindowOwner(hwnd);
+    if (owner != nullptr && win::IsWindowEnabled(owner))
+    {
+        return;
+    }
+    dialog.CenterWindow();
+}
+
 } // namespace
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -44,7 +70,11 @@ win::INT_PTR AfxDlgProc(win::HWND hwnd, win::UINT message, win::WPARAM, win::LPA
     {
         if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd)))
         {
-            return dialog->OnInitDialog();
+            win::RECT before{};
+            win::GetWindowRect(hwnd, &before);
+            const win::BOOL focusLeftToTheManager = dialog->OnInitDialog();
+            CentreUnplacedDialog(*dialog, before);
+            return focusLeftToTheManager;
         }
         return win::TRUE;
     }

@@ -1,5 +1,6 @@
 #include "platform/framework/Wnd.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -751,26 +752,36 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
 {
     win::RECT self{};
     GetWindowRect(&self);
-    win::RECT area{};
-    win::HWND owner = alternateOwner ? alternateOwner->m_hWnd : win::GetParent(m_hWnd);
-    if (owner != nullptr)
+    const bool child = (GetStyle() & win::WS_CHILD) != 0;
+    win::HWND over = alternateOwner ? alternateOwner->m_hWnd : child ? win::GetParent(m_hWnd) : win::GetWindowOwner(m_hWnd);
+    // A hidden or minimised owner is no place to centre on: a pop-up then centres on the screen.
+    if (!child && over != nullptr && (!win::IsWindowVisible(over) || win::IsIconic(over)))
     {
-        win::GetWindowRect(owner, &area);
+        over = nullptr;
     }
-    else
+    win::RECT workArea{};
+    win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &workArea, 0);
+    win::RECT area = workArea;
+    if (over != nullptr)
     {
-        win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &area, 0);
+        win::GetWindowRect(over, &area);
     }
-    int width = self.right - self.left;
-    int height = self.bottom - self.top;
+    const int width = self.right - self.left;
+    const int height = self.bottom - self.top;
     int x = area.left + ((area.right - area.left) - width) / 2;
     int y = area.top + ((area.bottom - area.top) - height) / 2;
-    if (GetStyle() & win::WS_CHILD)
+    if (child)
     {
         win::POINT p{x, y};
         win::ScreenToClient(win::GetParent(m_hWnd), &p);
         x = p.x;
         y = p.y;
+    }
+    else
+    {
+        // Centred over an owner near the screen's edge, a window still opens whole on the screen.
+        x = std::max<int>(workArea.left, std::min<int>(x, workArea.right - width));
+        y = std::max<int>(workArea.top, std::min<int>(y, workArea.bottom - height));
     }
     SetWindowPos(nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }

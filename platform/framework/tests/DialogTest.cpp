@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/framework/App.h"
@@ -18,12 +19,14 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/CommCtrl.h"
 
 namespace
 {
 
 constexpr win::UINT IDD_SETTINGS = 300;
+constexpr win::UINT IDD_CENTRED_SETTINGS = 301; // the same with DS_CENTER
 constexpr int IDC_NAME = 1001;
 constexpr int IDC_COUNT = 1002;
 constexpr int IDC_INCLUDE = 1003;
@@ -59,8 +62,17 @@ win::DialogTemplate SettingsTemplate()
     return t;
 }
 
-const win::ResourceRegistration s_resources("FrameworkDialogTest", {.dialogs = {SettingsTemplate()},
-                                                                    .strings = {{0xE000, "Dialog Test"}}});
+win::DialogTemplate CentredSettingsTemplate()
+{
+    win::DialogTemplate t = SettingsTemplate();
+    t.id = IDD_CENTRED_SETTINGS;
+    t.style |= win::DS_CENTER;
+    return t;
+}
+
+const win::ResourceRegistration s_resources("FrameworkDialogTest",
+                                            {.dialogs = {SettingsTemplate(), CentredSettingsTemplate()},
+                                             .strings = {{0xE000, "Dialog Test"}}});
 
 class CSettingsDlg : public CDialog
 {
@@ -68,6 +80,7 @@ class CSettingsDlg : public CDialog
 
 public:
     explicit CSettingsDlg(CWnd* parent = nullptr) : CDialog(IDD_SETTINGS, parent) {}
+    explicit CSettingsDlg(win::UINT templateId) : CDialog(templateId, nullptr) {}
 
     void DoDataExchange(CDataExchange* dx) override
     {
@@ -83,7 +96,12 @@ public:
     win::BOOL OnInitDialog() override
     {
         ++m_initCount;
-        return CDialog::OnInitDialog();
+        const win::BOOL result = CDialog::OnInitDialog();
+        if (m_placeAt)
+        {
+            SetWindowPos(nullptr, m_placeAt->x, m_placeAt->y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+        }
+        return result;
     }
 
     void OnNameChange() { ++m_nameChanges; }
@@ -95,6 +113,7 @@ public:
     int m_bInclude = 1;
     int m_nMode = 1;
     int m_initCount = 0;
+    std::optional<win::POINT> m_placeAt; // where OnInitDialog moves the dialog, if anywhere
 };
 
 const MessageMapEntry CSettingsDlg::s_messageEntries[] = {
@@ -304,6 +323,47 @@ TEST_F(FrameworkDialog, ModalRunDisablesTheMainWindowWhoseTimersKeepRunning)
     EXPECT_EQ(ownerOfDialog, m_owner.m_hWnd);
     EXPECT_TRUE(m_owner.IsWindowEnabled());
     m_owner.KillTimer(1);
+}
+
+// Where a modal dialog opens: over the middle of its owner, unless its template centres it on
+// the screen or its own initialisation placed it; and whole on the screen wherever its owner is.
+TEST_F(FrameworkDialog, AModalDialogOpensOverItsOwnerUnlessItWasPlaced)
+{
+    win::RECT screen{};
+    win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &screen, 0);
+    auto centre = [](const win::RECT& r) { return win::POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    // The dialog's window rectangle once it is up, with the owner at ownerAt.
+    auto opened = [&](win::UINT templateId, win::POINT ownerAt, std::optional<win::POINT> placeAt) {
+        m_owner.SetWindowPos(nullptr, ownerAt.x, ownerAt.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+        CSettingsDlg dialog(templateId);
+        dialog.m_placeAt = placeAt;
+        win::RECT rect{};
+        win::testing::DialogAnswerer answerer;
+        answerer.OnTemplate(templateId, [&](win::HWND hwnd) {
+            win::GetWindowRect(hwnd, &rect);
+            win::EndDialog(hwnd, win::IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
+        return rect;
+    };
+    const win::RECT overOwner = opened(IDD_SETTINGS, {40, 30}, std::nullopt);
+    win::RECT owner{};
+    m_owner.GetWindowRect(&owner);
+    EXPECT_NEAR(centre(overOwner).x, centre(owner).x, 1);
+    EXPECT_NEAR(centre(overOwner).y, centre(owner).y, 1);
+
+    const win::RECT placed = opened(IDD_SETTINGS, {40, 30}, win::POINT{5, 6});
+    EXPECT_EQ(placed.left, 5);
+    EXPECT_EQ(placed.top, 6);
+
+    const win::RECT onTheScreen = opened(IDD_CENTRED_SETTINGS, {40, 30}, std::nullopt);
+    EXPECT_NEAR(centre(onTheScreen).x, centre(screen).x, 1);
+    EXPECT_NEAR(centre(onTheScreen).y, centre(screen).y, 1);
+
+    // An owner mostly off the bottom right of the screen: the dialog stays inside it.
+    const win::RECT atTheEdge = opened(IDD_SETTINGS, {screen.right - 100, screen.bottom - 80}, std::nullopt);
+    EXPECT_EQ(atTheEdge.right, screen.right);
+    EXPECT_EQ(atTheEdge.bottom, screen.bottom);
 }
 
 TEST_F(FrameworkDialog, ModalWithoutTemplateFailsWithoutTouchingTheOwner)
