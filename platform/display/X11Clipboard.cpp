@@ -84,7 +84,9 @@ bool X11Clipboard::HandleEvent(const XEvent& event)
         {
             return false;
         }
-        if (event.xselectionclear.selection == m_clipboard)
+        // Emptying the clipboard gives it up to no one, so a copy right after another one leaves
+        // the notice of that behind the new offer: only an owner that is not this window ends it.
+        if (event.xselectionclear.selection == m_clipboard && XGetSelectionOwner(m_display, m_clipboard) != m_window)
         {
             m_owned = false;
             m_text.clear();

@@ -290,6 +290,11 @@ void PressKey(int virtualKey, unsigned modifiers)
             Post(target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), 1);
         }
     }
+    else if ((modifiers & (Ctrl | Alt)) == Ctrl && virtualKey >= 'A' && virtualKey <= 'Z')
+    {
+        // Control with a letter makes the letter's control code, as the desktop's keyboard does.
+        Post(target, WM_CHAR, static_cast<WPARAM>(virtualKey - 'A' + 1), 1);
+    }
     Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
     ModifierKeys(modifiers, false);
     DeliverUnlessModal();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/Caret.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/controls/ControlBase.h"
@@ -138,6 +139,27 @@ public:
         }
         case WM_CAPTURECHANGED:
             m_dragging = false;
+            return 0;
+        case WM_COPY:
+            CopySelection();
+            return 0;
+        case WM_CUT:
+            if (CopySelection() && !ReadOnly())
+            {
+                ReplaceSelection("", true, true);
+            }
+            return 0;
+        case WM_CLEAR:
+            if (!ReadOnly())
+            {
+                ReplaceSelection("", true, true);
+            }
+            return 0;
+        case WM_PASTE:
+            if (!ReadOnly())
+            {
+                Paste();
+            }
             return 0;
 
         case EM_GETSEL:
@@ -479,6 +501,63 @@ private:
 
     void Refuse() const { MessageBeep(0); }
 
+    // The selection as CF_TEXT on the clipboard. A password field gives nothing away, and an
+    // empty selection leaves the clipboard as it was.
+    bool CopySelection()
+    {
+        const int start = std::min(m_anchor, m_caret);
+        const int end = std::max(m_anchor, m_caret);
+        if (start == end || (Style() & ES_PASSWORD) || !OpenClipboard(Hwnd()))
+        {
+            return false;
+        }
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        bool copied = false;
+        if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, length + 1))
+        {
+            if (auto* bytes = static_cast<char*>(GlobalLock(memory)))
+            {
+                std::memcpy(bytes, m_text.data() + start, length);
+                bytes[length] = '\0';
+                GlobalUnlock(memory);
+                EmptyClipboard();
+                copied = SetClipboardData(CF_TEXT, memory) != nullptr;
+            }
+            if (!copied)
+            {
+                GlobalFree(memory);
+            }
+        }
+        CloseClipboard();
+        return copied;
+    }
+
+    // The clipboard's text in place of the selection, up to its first line break: the field holds
+    // one line. Held to the limit like typing.
+    void Paste()
+    {
+        if (!OpenClipboard(Hwnd()))
+        {
+            return;
+        }
+        std::string text;
+        if (HANDLE memory = GetClipboardData(CF_TEXT))
+        {
+            if (const auto* bytes = static_cast<const char*>(GlobalLock(memory)))
+            {
+                const std::size_t size = GlobalSize(memory);
+                text.assign(bytes, strnlen(bytes, size));
+                GlobalUnlock(memory);
+            }
+        }
+        CloseClipboard();
+        text.resize(std::min(text.size(), text.find_first_of("\r\n")));
+        if (!text.empty())
+        {
+            ReplaceSelection(std::move(text), true, true);
+        }
+    }
+
     void OnChar(unsigned char ch)
     {
         if (ch == 0x1A) // Ctrl+Z
@@ -492,6 +571,11 @@ private:
         if (ch == 0x01) // Ctrl+A
         {
             Select(0, Length());
+            return;
+        }
+        if (ch == 0x03 || ch == 0x16 || ch == 0x18) // Ctrl+C, Ctrl+V, Ctrl+X
+        {
+            SendMessage(Hwnd(), ch == 0x03 ? WM_COPY : ch == 0x16 ? WM_PASTE : WM_CUT, 0, 0);
             return;
         }
         if (ch != '\b' && ch < 0x20)
@@ -597,7 +681,19 @@ private:
         case VK_END:
             to = Length();
             break;
+        case VK_INSERT:
+            // Ctrl+Insert copies, Shift+Insert pastes.
+            if (ctrl || shift)
+            {
+                SendMessage(Hwnd(), ctrl ? WM_COPY : WM_PASTE, 0, 0);
+            }
+            return;
         case VK_DELETE:
+            if (shift && !ctrl)
+            {
+                SendMessage(Hwnd(), WM_CUT, 0, 0);
+                return;
+            }
             if (ReadOnly())
             {
                 Refuse();

@@ -61,7 +61,6 @@ TEST(Input, KeysAndTextGoToTheFocusWindow)
     };
     testing::PressKey('S', testing::Ctrl);
     EXPECT_TRUE(ctrlAtKey);
-    EXPECT_EQ(child.Count(WM_CHAR), 0u); // Ctrl+S makes no character here
     testing::TypeText("ab");
     testing::PressKey(VK_RETURN);
     std::string chars;
@@ -72,7 +71,7 @@ TEST(Input, KeysAndTextGoToTheFocusWindow)
             chars += static_cast<char>(m.wParam);
         }
     }
-    EXPECT_EQ(chars, "ab\r");
+    EXPECT_EQ(chars, "\x13" "ab\r"); // Ctrl+S makes its control code
 }
 
 } // namespace

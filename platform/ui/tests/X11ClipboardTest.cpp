@@ -276,6 +276,20 @@ TEST_F(X11ClipboardTest, TextSetHereIsPastedByOtherProgramsInUtf8AndLatin1)
     EXPECT_EQ(GetText(), "Temperature: 41\xBA" "C\nPrice: 5 \x80");
 }
 
+// A second copy in a row: emptying the clipboard gave it up for a moment, and the server's notice
+// of that, read after the new text was offered, must not withdraw the new offer.
+TEST_F(X11ClipboardTest, TextSetTwiceInARowIsTheSecondOnesForOtherPrograms)
+{
+    ASSERT_TRUE(PutText("first"));
+    ASSERT_TRUE(PutText("second"));
+    PumpDisplayEvents();
+
+    std::string pasted;
+    EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o"}, &pasted), 0);
+    EXPECT_EQ(pasted, "second");
+    EXPECT_EQ(GetText(), "second");
+}
+
 TEST_F(X11ClipboardTest, TextAnotherProgramCopiedIsReadAndEndsThisProgramsOffer)
 {
     ASSERT_TRUE(PutText("ours"));

@@ -1,5 +1,6 @@
 #include "platform/testing/Input.h"
 #include "platform/ui/Caret.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/controls/tests/ControlTestSupport.h"
 
@@ -34,6 +35,21 @@ struct EditFixture : ::testing::Test
         return {start, end};
     }
     std::vector<UINT> Commands() const { return parent.Codes(WM_COMMAND); }
+    // What the clipboard holds as text; nullopt when nothing.
+    static std::optional<std::string> ClipboardText(HWND owner)
+    {
+        std::optional<std::string> text;
+        if (OpenClipboard(owner))
+        {
+            if (HANDLE memory = GetClipboardData(CF_TEXT))
+            {
+                text = static_cast<const char*>(GlobalLock(memory));
+                GlobalUnlock(memory);
+            }
+            CloseClipboard();
+        }
+        return text;
+    }
 
     win::testing::VirtualTime time;
     Parent parent;
@@ -102,6 +118,85 @@ TEST_F(EditFixture, LimitStopsTypingWithMaxText)
     EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 6}));
     SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("abcdefghij"));
     EXPECT_EQ(TextOf(edit), "abcdefgh");
+}
+
+// The clipboard keys: Ctrl+C and Ctrl+Insert copy the selection, Ctrl+X and Shift+Delete cut it,
+// Ctrl+V and Shift+Insert paste in its place the clipboard's first line, held to the limit.
+TEST_F(EditFixture, ClipboardKeysCopyCutAndPasteTheSelection)
+{
+    win::testing::ResetClipboard();
+    HWND edit = Make(ES_AUTOHSCROLL);
+    SetWindowText(edit, "Studio Ondine");
+    SendMessage(edit, EM_SETSEL, 0, 6);
+    input::PressKey('C', input::Ctrl);
+    EXPECT_EQ(ClipboardText(edit), "Studio");
+    EXPECT_EQ(TextOf(edit), "Studio Ondine");
+
+    input::PressKey(VK_END);
+    input::PressKey('V', input::Ctrl);
+    EXPECT_EQ(TextOf(edit), "Studio OndineStudio");
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{19, 19}));
+    input::PressKey('Z', input::Ctrl);
+    EXPECT_EQ(TextOf(edit), "Studio Ondine");
+
+    SendMessage(edit, EM_SETSEL, 6, 13);
+    parent.notices.clear();
+    input::PressKey('X', input::Ctrl);
+    EXPECT_EQ(TextOf(edit), "Studio");
+    EXPECT_EQ(ClipboardText(edit), " Ondine");
+    EXPECT_EQ(Commands(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+    SendMessage(edit, EM_SETSEL, 0, 6);
+    input::PressKey(VK_INSERT, input::Shift);
+    EXPECT_EQ(TextOf(edit), " Ondine");
+    SendMessage(edit, EM_SETSEL, 1, 7);
+    input::PressKey(VK_INSERT, input::Ctrl);
+    EXPECT_EQ(ClipboardText(edit), "Ondine");
+    input::PressKey(VK_DELETE, input::Shift);
+    EXPECT_EQ(TextOf(edit), " ");
+
+    // Several lines: the field takes the first; the limit holds a paste as it holds typing.
+    SetWindowText(edit, "");
+    SendMessage(edit, EM_SETLIMITTEXT, 4, 0);
+    {
+        HWND other = Make(ES_AUTOHSCROLL);
+        SetWindowText(other, "Line one\r\nLine two");
+        SendMessage(other, EM_SETSEL, 0, -1);
+        SendMessage(other, WM_COPY, 0, 0);
+    }
+    SetFocus(edit);
+    parent.notices.clear();
+    input::PressKey('V', input::Ctrl);
+    EXPECT_EQ(TextOf(edit), "Line");
+    std::vector<UINT> codes = Commands();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), 1);
+    SendMessage(edit, EM_SETLIMITTEXT, 0, 0);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SendMessage(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(edit), "Line one");
+}
+
+// A read-only field copies but neither cuts nor pastes; a password field gives nothing away.
+TEST_F(EditFixture, ReadOnlyAndPasswordFieldsKeepToWhatTheyMayDoWithTheClipboard)
+{
+    win::testing::ResetClipboard();
+    HWND fixed = Make(ES_READONLY | ES_AUTOHSCROLL);
+    SetWindowText(fixed, "fixed");
+    SendMessage(fixed, EM_SETSEL, 0, -1);
+    input::PressKey('X', input::Ctrl); // copies only
+    EXPECT_EQ(TextOf(fixed), "fixed");
+    EXPECT_EQ(ClipboardText(fixed), "fixed");
+    input::PressKey('V', input::Ctrl);
+    SendMessage(fixed, WM_CLEAR, 0, 0);
+    EXPECT_EQ(TextOf(fixed), "fixed");
+
+    HWND secret = Make(ES_PASSWORD | ES_AUTOHSCROLL);
+    SetWindowText(secret, "hunter2");
+    SendMessage(secret, EM_SETSEL, 0, -1);
+    input::PressKey('C', input::Ctrl);
+    input::PressKey('X', input::Ctrl);
+    EXPECT_EQ(TextOf(secret), "hunter2");
+    input::PressKey('V', input::Ctrl);
+    EXPECT_EQ(TextOf(secret), "fixed");
 }
 
 TEST_F(EditFixture, ReadOnlyAndNumberFieldsRefuseInput)
