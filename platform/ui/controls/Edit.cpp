@@ -8,6 +8,7 @@
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyboardState.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/controls/ControlBase.h"
 #include "platform/ui/controls/DialogCodes.h"
@@ -160,6 +161,12 @@ public:
             {
                 Paste();
             }
+            return 0;
+        case WM_UNDO:
+            Undo();
+            return TRUE;
+        case WM_CONTEXTMENU:
+            ShowContextMenu(PointFromLParam(lParam));
             return 0;
 
         case EM_GETSEL:
@@ -530,6 +537,59 @@ private:
         }
         CloseClipboard();
         return copied;
+    }
+
+    // The field's own menu at a right click (asked for without a point, -1 -1: at the caret):
+    // Undo, Cut, Copy, Paste, Delete and Select All, each offered only when it would do something.
+    void ShowContextMenu(POINT screen)
+    {
+        if (!Focused())
+        {
+            SetFocus(Hwnd());
+            if (!Alive() || !Focused())
+            {
+                return;
+            }
+        }
+        if (screen.x == -1 && screen.y == -1)
+        {
+            const RECT fr = FormatRect();
+            screen = POINT{TextOrigin(Offsets()) + Offsets()[static_cast<std::size_t>(m_caret)], fr.bottom};
+            ClientToScreen(Hwnd(), &screen);
+        }
+        const bool selected = m_anchor != m_caret;
+        const bool secret = (Style() & ES_PASSWORD) != 0;
+        const bool writable = !ReadOnly();
+        const bool wholeSelected = std::min(m_anchor, m_caret) == 0 && std::max(m_anchor, m_caret) == Length();
+        const auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+        HMENU menu = CreatePopupMenu();
+        if (menu == nullptr)
+        {
+            return;
+        }
+        AppendMenu(menu, state(m_canUndo && writable), WM_UNDO, "&Undo");
+        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(menu, state(selected && writable && !secret), WM_CUT, "Cu&t");
+        AppendMenu(menu, state(selected && !secret), WM_COPY, "&Copy");
+        AppendMenu(menu, state(writable && IsClipboardFormatAvailable(CF_TEXT)), WM_PASTE, "&Paste");
+        AppendMenu(menu, state(selected && writable), WM_CLEAR, "&Delete");
+        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(menu, state(Length() > 0 && !wholeSelected), EM_SETSEL, "Select &All");
+        const auto chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, 0, Hwnd(), nullptr));
+        DestroyMenu(menu);
+        if (chosen == 0 || !Alive())
+        {
+            return;
+        }
+        if (chosen == EM_SETSEL)
+        {
+            Select(0, Length());
+        }
+        else
+        {
+            SendMessage(Hwnd(), chosen, 0, 0);
+        }
     }
 
     // The clipboard's text in place of the selection, up to its first line break: the field holds

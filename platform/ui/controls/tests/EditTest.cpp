@@ -175,6 +175,39 @@ TEST_F(EditFixture, ClipboardKeysCopyCutAndPasteTheSelection)
     EXPECT_EQ(TextOf(edit), "Line one");
 }
 
+// A right click opens the field's own menu, with what it cannot do greyed; a command chosen there
+// does what its key does.
+TEST_F(EditFixture, RightClickMenuDoesWhatTheKeysDo)
+{
+    win::testing::ResetClipboard();
+    HWND edit = Make(ES_AUTOHSCROLL);
+    SetWindowText(edit, "Ondine 16");
+    auto choose = [&](UINT command) {
+        input::MenuCommandChooser chooser(command);
+        input::RightClick(edit, POINT{5, 5});
+        input::PumpInput();
+        return chooser.Chosen();
+    };
+    SendMessage(edit, EM_SETSEL, 7, 9);
+    EXPECT_TRUE(choose(WM_COPY));
+    EXPECT_EQ(ClipboardText(edit), "16");
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{7, 9}));
+    EXPECT_TRUE(choose(EM_SETSEL)); // Select All
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 9}));
+    EXPECT_TRUE(choose(WM_PASTE));
+    EXPECT_EQ(TextOf(edit), "16");
+    EXPECT_TRUE(choose(WM_UNDO));
+    EXPECT_EQ(TextOf(edit), "Ondine 16");
+
+    // Nothing selected: nothing to cut, copy or delete.
+    SendMessage(edit, EM_SETSEL, 3, 3);
+    for (UINT greyed : {WM_CUT, WM_COPY, WM_CLEAR})
+    {
+        EXPECT_FALSE(choose(greyed)) << greyed;
+    }
+    EXPECT_EQ(TextOf(edit), "Ondine 16");
+}
+
 // A read-only field copies but neither cuts nor pastes; a password field gives nothing away.
 TEST_F(EditFixture, ReadOnlyAndPasswordFieldsKeepToWhatTheyMayDoWithTheClipboard)
 {
