@@ -553,8 +553,8 @@ private:
         }
         if (screen.x == -1 && screen.y == -1)
         {
-            const RECT fr = FormatRect();
-            screen = POINT{TextOrigin(Offsets()) + Offsets()[static_cast<std::size_t>(m_caret)], fr.bottom};
+            const std::vector<int> offsets = Offsets();
+            screen = POINT{TextOrigin(offsets) + offsets[static_cast<std::size_t>(m_caret)], FormatRect().bottom};
             ClientToScreen(Hwnd(), &screen);
         }
         const bool selected = m_anchor != m_caret;
