@@ -63,6 +63,9 @@ struct DisplayWindowSpec
     // A pop-up (menu, drop-down list, tooltip): placed exactly where asked, above the others,
     // never decorated, moved or focused by a window manager.
     bool popup = false;
+    // Placed where the program did not choose (an overlapped window at CW_USEDEFAULT): a window
+    // manager may put it where it sees fit, until the program moves it.
+    bool placeLeftToDesktop = false;
     // The window of the display that owns this one (a dialog's owner), kept below it by a window
     // manager; null for none.
     const DisplayWindow* owner = nullptr;

@@ -59,6 +59,9 @@ public:
     bool m_minimized = false;
     // Shown as far as this side knows: the manager has the window's state while it is.
     bool m_mapped = false;
+    // The program has not chosen the window's place: the manager may place it, and a placement
+    // at the same place (a resize, say) leaves it where the manager put it.
+    bool m_placeLeftToManager = false;
 
 private:
     X11Presenter& m_presenter;
@@ -127,6 +130,9 @@ public:
         auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
         m_windows[window] = result.get();
         result->SetTitle(spec.titleCp1252);
+        result->m_x = spec.x;
+        result->m_y = spec.y;
+        result->m_placeLeftToManager = spec.placeLeftToDesktop && !spec.popup;
         result->SetPlacement(spec.x, spec.y, spec.width, spec.height);
         return result;
     }
@@ -306,13 +312,24 @@ public:
     {
         width = std::max(width, 1);
         height = std::max(height, 1);
+        if (self.m_placeLeftToManager && (x != self.m_x || y != self.m_y))
+        {
+            self.m_placeLeftToManager = false; // the program moved it: that place is its choice
+        }
         if (!self.Popup())
         {
-            SetFixedPlacementHints(m_display, window, x, y, width, height);
+            SetFixedPlacementHints(m_display, window, !self.m_placeLeftToManager, x, y, width, height);
         }
-        self.m_x = x;
-        self.m_y = y;
-        XMoveResizeWindow(m_display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (self.m_placeLeftToManager)
+        {
+            XResizeWindow(m_display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        }
+        else
+        {
+            self.m_x = x;
+            self.m_y = y;
+            XMoveResizeWindow(m_display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        }
         XFlush(m_display);
     }
 

@@ -75,7 +75,7 @@ void SetWindowIcon(Display* display, ::Window window, const X11Atoms& atoms, int
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
-void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width, int height)
+void SetFixedPlacementHints(Display* display, ::Window window, bool positioned, int x, int y, int width, int height)
 {
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr)
@@ -83,8 +83,9 @@ void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int
         return;
     }
     // The programs place their windows themselves (Ondine's saved position, centred dialogs):
-    // the position counts as the user's, which managers honour. The windowing layer owns the size.
-    hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
+    // the position counts as the user's, which managers honour. A window the program did not
+    // place has no position here, so the manager places it. The windowing layer owns the size.
+    hints->flags = (positioned ? USPosition | PPosition : 0) | PMinSize | PMaxSize;
     hints->x = x;
     hints->y = y;
     hints->min_width = hints->max_width = width;

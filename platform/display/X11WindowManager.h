@@ -40,8 +40,9 @@ void AskForNoDecorations(Display* display, ::Window window, const X11Atoms& atom
 // _NET_WM_ICON from 0xAARRGGBB rows; nothing when there are no pixels.
 void SetWindowIcon(Display* display, ::Window window, const X11Atoms& atoms, int width, int height,
                    const std::vector<std::uint32_t>& pixels);
-// WM_NORMAL_HINTS: the position the program chose and a size the manager must keep.
-void SetFixedPlacementHints(Display* display, ::Window window, int x, int y, int width, int height);
+// WM_NORMAL_HINTS: the position the program chose (none when it did not: positioned false) and
+// a size the manager must keep.
+void SetFixedPlacementHints(Display* display, ::Window window, bool positioned, int x, int y, int width, int height);
 
 // A request about a managed window, sent to the manager as the EWMH has clients send them: a
 // 32-bit client message of that type to the root window, with up to four data words.

@@ -624,6 +624,9 @@ display::DisplayWindowSpec DisplaySpecOf(HWND hwnd, const char* title, const REC
     if (!spec.popup)
     {
         FillIcon(hwnd, spec);
+        std::lock_guard lock(WindowsMutex());
+        const WindowObject* window = WindowObjectLocked(hwnd);
+        spec.placeLeftToDesktop = window != nullptr && !window->placeChosen;
     }
     return spec;
 }

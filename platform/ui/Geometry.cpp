@@ -209,6 +209,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     {
         std::lock_guard lock(WindowsMutex());
         NoteLayoutChangedLocked();
+        if (pos.x != oldRect.left || pos.y != oldRect.top)
+        {
+            window->placeChosen = true;
+        }
         window->rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
         if (pos.flags & SWP_SHOWWINDOW)
         {

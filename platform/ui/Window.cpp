@@ -356,6 +356,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     // An overlapped window left to the system gets a place and size of its choosing: a little in
     // from the screen's top left corner, three quarters of the screen. Other windows get none.
     const bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0 && !messageOnly;
+    window->placeChosen = !(overlapped && x == CW_USEDEFAULT);
     if (x == CW_USEDEFAULT)
     {
         x = overlapped ? DEFAULT_WINDOW_OFFSET : 0;

@@ -115,6 +115,9 @@ struct alignas(64) WindowObject
     bool ncPaintNeeded = false;
     bool redraw = true; // WM_SETREDRAW
     RECT restored{}; // rectangle before minimising or maximising
+    // False for an overlapped window created at CW_USEDEFAULT until it is moved: the desktop may
+    // choose its place (a window manager does), as the system chooses it on Windows.
+    bool placeChosen = true;
     std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;

@@ -1,7 +1,7 @@
 // The programs at an X11 desktop, as real processes on a private Xvfb (with and without a window
-// manager): each shows its windows, the extension's panel closes by a click on its Close
-// button, Ondine keeps the place it was moved to and ends by its drawn close box, and under a
-// window manager there is one title bar only. Input goes through the X server (XTest). Skipped
+// manager): each shows its windows, a manager places the windows no program placed, the
+// extension's panel closes by a click on its Close button, Ondine keeps the place it was moved
+// to and ends by its drawn close box, and under a window manager there is one title bar only. Input goes through the X server (XTest). Skipped
 // when no X server can be started.
 
 #include <gtest/gtest.h>
@@ -34,6 +34,14 @@ int CloseBoxX(const XWindowPlace& w) { return w.x + w.width - 4 - 2 - 11; }
 int CloseBoxY(const XWindowPlace& w) { return w.y + 4 + 2 + 10; }
 
 constexpr char ANOTHER_PROGRAM[] = "another program";
+
+// Whether the window asks the manager for a place of its own (USPosition or PPosition).
+bool AsksForItsPlace(::Display* x, ::Window window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(x, window, &hints, &supplied) != 0 && (hints.flags & (USPosition | PPosition)) != 0;
+}
 
 // A property of 32-bit items of that type (empty when the window has none).
 std::vector<unsigned long> Property(::Display* x, ::Window window, const char* name, Atom type)
@@ -168,7 +176,18 @@ TEST_P(DesktopTest, ProgramsShowTheirWindows)
     XFree(hint.res_class);
 
     RunningProgram& panel = Start("KIV_CPL", {KIV_CPL_PROGRAM});
-    ASSERT_TRUE(Screen().WaitFor(PANEL_TITLE)) << panel.Errors();
+    std::optional<XWindowPlace> panelWindow = Screen().WaitFor(PANEL_TITLE);
+    ASSERT_TRUE(panelWindow) << panel.Errors();
+    // Neither program has a place of its own yet (Ondine has saved none): the desktop chooses.
+    // Without a manager both open at the system's default place, with one it puts them apart.
+    EXPECT_FALSE(AsksForItsPlace(Screen().Get(), main->window));
+    EXPECT_FALSE(AsksForItsPlace(Screen().Get(), panelWindow->window));
+    if (WithWindowManager())
+    {
+        const std::optional<XWindowPlace> ondineNow = Screen().Find(ONDINE_TITLE);
+        ASSERT_TRUE(ondineNow);
+        EXPECT_NE(std::make_pair(ondineNow->x, ondineNow->y), std::make_pair(panelWindow->x, panelWindow->y));
+    }
     FinishedProgram exit = Run("KIV_CPL", {KIV_CPL_PROGRAM, "-exit"});
     EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
     EXPECT_TRUE(Screen().WaitGone(PANEL_TITLE));
@@ -180,6 +199,7 @@ TEST_P(DesktopTest, ProgramsShowTheirWindows)
     host.WriteLine("panel");
     std::optional<XWindowPlace> asio = Screen().WaitFor(ASIO_PANEL_TITLE);
     ASSERT_TRUE(asio) << host.Output() << host.Errors();
+    EXPECT_TRUE(AsksForItsPlace(Screen().Get(), asio->window));
     // Centred on this 1280 x 1024 screen.
     EXPECT_EQ((1280 - asio->width) / 2, asio->x);
     EXPECT_EQ((1024 - asio->height) / 2, asio->y);
