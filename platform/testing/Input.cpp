@@ -267,6 +267,10 @@ void ClickAt(POINT screen, MouseButton button)
     MouseAt(screen, MouseEvent::Up, button);
 }
 
+void QueueMouseDownAt(POINT screen) { MouseAt(screen, MouseEvent::Down, MouseButton::Left, false); }
+void QueueMouseMoveTo(POINT screen) { MouseAt(screen, MouseEvent::Move, MouseButton::Left, false); }
+void QueueMouseUpAt(POINT screen) { MouseAt(screen, MouseEvent::Up, MouseButton::Left, false); }
+
 POINT CentreOf(const RECT& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
 
 void ClickWindow(HWND hwnd, unsigned modifiers)

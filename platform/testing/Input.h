@@ -45,6 +45,11 @@ void MouseMoveTo(POINT screen);
 void MouseUpAt(POINT screen, MouseButton button = MouseButton::Left);
 // A move there, a press and a release, queued together.
 void ClickAt(POINT screen, MouseButton button = MouseButton::Left);
+// The left button's press, a move and its release, only queued: input that arrives while a
+// handler runs, as a drag a window tracks in a loop of its own takes it from the queue.
+void QueueMouseDownAt(POINT screen);
+void QueueMouseMoveTo(POINT screen);
+void QueueMouseUpAt(POINT screen);
 // The centre of a rectangle.
 POINT CentreOf(const RECT& rect);
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowObject.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -72,6 +73,15 @@ LRESULT HitTest(HWND hwnd, POINT screen)
     }
     DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
+    if (style & WS_VSCROLL)
+    {
+        const RECT bar = VerticalScrollBarRect(hwnd);
+        const POINT inWindow{screen.x - window.left, screen.y - window.top};
+        if (PtInRect(&bar, inWindow))
+        {
+            return HTVSCROLL;
+        }
+    }
     if (style & WS_CHILD)
     {
         return HTBORDER;
@@ -162,6 +172,7 @@ void PaintNonClient(HWND hwnd)
         RECT edge = inner;
         DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     }
+    DrawVerticalScrollBar(hwnd, dc);
     ReleaseDC(hwnd, dc);
 }
 
@@ -396,6 +407,11 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         else if (wParam == static_cast<WPARAM>(HTCAPTION))
         {
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | static_cast<WPARAM>(HTCAPTION), lParam);
+        }
+        else if (wParam == static_cast<WPARAM>(HTVSCROLL))
+        {
+            TrackVerticalScrollBar(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                                               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
         }
         else if (wParam == static_cast<WPARAM>(HTMENU))
         {

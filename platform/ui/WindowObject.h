@@ -121,6 +121,18 @@ struct alignas(64) WindowObject
     std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;
+    // The vertical scroll bar's range, page and position (SetScrollInfo), and where its thumb
+    // is while dragged.
+    struct ScrollState
+    {
+        int min = 0;
+        int max = 0;
+        UINT page = 0;
+        int pos = 0;
+        int trackPos = 0;
+        bool tracking = false;
+    };
+    ScrollState vscroll;
 };
 
 // The table of live windows. The lock is a leaf: nothing that sends, posts or waits runs while it

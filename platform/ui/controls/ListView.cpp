@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include "platform/ui/KeyboardState.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/controls/ControlBase.h"
 #include "platform/ui/controls/DialogCodes.h"
 
@@ -58,6 +59,17 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        const LRESULT result = HandleMessage(message, wParam, lParam);
+        if (message != WM_PAINT && message != WM_NCPAINT && message != WM_DESTROY && Alive())
+        {
+            SyncScrollBar();
+        }
+        return result;
+    }
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
         switch (message)
         {
         case WM_PAINT:
@@ -105,21 +117,27 @@ public:
         case WM_VSCROLL:
             switch (LOWORD(wParam))
             {
-            case 0: // SB_LINEUP
+            case SB_LINEUP:
                 ScrollRows(-1);
                 break;
-            case 1: // SB_LINEDOWN
+            case SB_LINEDOWN:
                 ScrollRows(1);
                 break;
-            case 2: // SB_PAGEUP
+            case SB_PAGEUP:
                 ScrollRows(-RowsPerPage());
                 break;
-            case 3: // SB_PAGEDOWN
+            case SB_PAGEDOWN:
                 ScrollRows(RowsPerPage());
                 break;
-            case 4: // SB_THUMBPOSITION
-            case 5: // SB_THUMBTRACK
+            case SB_THUMBPOSITION:
+            case SB_THUMBTRACK:
                 ScrollRows(HIWORD(wParam) - m_top);
+                break;
+            case SB_TOP:
+                ScrollRows(-m_top);
+                break;
+            case SB_BOTTOM:
+                ScrollRows(Count());
                 break;
             default:
                 break;
@@ -334,6 +352,30 @@ public:
     }
 
 private:
+    // More rows than fit: the standard vertical scroll bar shows where the page is among them.
+    void SyncScrollBar()
+    {
+        const int page = RowsPerPage();
+        const bool needed = Count() > page;
+        if (needed != ((Style() & WS_VSCROLL) != 0))
+        {
+            ShowScrollBar(Hwnd(), SB_VERT, needed ? TRUE : FALSE);
+        }
+        if (needed && (m_barCount != Count() || m_barPage != page || m_barTop != m_top))
+        {
+            m_barCount = Count();
+            m_barPage = page;
+            m_barTop = m_top;
+            SCROLLINFO info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMin = 0;
+            info.nMax = Count() - 1;
+            info.nPage = static_cast<UINT>(page);
+            info.nPos = m_top;
+            SetScrollInfo(Hwnd(), SB_VERT, &info, TRUE);
+        }
+    }
+
     int Count() const { return static_cast<int>(m_rows.size()); }
     bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
     bool CheckBoxes() const { return (m_exStyle & LVS_EX_CHECKBOXES) != 0; }
@@ -1289,6 +1331,10 @@ private:
     std::vector<Row> m_rows;
     DWORD m_exStyle = 0;
     int m_top = 0;
+    // What the scroll bar was last told.
+    int m_barCount = -1;
+    int m_barPage = -1;
+    int m_barTop = -1;
     int m_scrollX = 0;
     int m_mark = -1;
     HIMAGELIST m_smallImages = nullptr;

@@ -1,5 +1,9 @@
 #include "platform/ui/controls/tests/ControlTestSupport.h"
 
+#include "platform/testing/Input.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
+
 namespace win
 {
 namespace
@@ -70,6 +74,91 @@ struct ListFixture : ::testing::Test
     std::vector<NMLISTVIEW> changes;
     std::vector<NMITEMACTIVATE> activations;
 };
+
+// Where the left button is let go by the timer of the held-press case below.
+POINT g_releaseAt{};
+
+// More rows than fit: the standard scroll bar shows the page among the rows, and the mouse works
+// it as on Windows: an arrow scrolls a row, repeating while held; the track a page; the thumb
+// drags. With rows enough for the page again the bar goes and the client area is whole.
+TEST_F(ListFixture, MoreRowsThanFitShowAScrollBarTheMouseWorks)
+{
+    auto hasBar = [&] { return (GetWindowLongPtr(list, GWL_STYLE) & WS_VSCROLL) != 0; };
+    auto top = [&] { return static_cast<int>(SendMessage(list, LVM_GETTOPINDEX, 0, 0)); };
+    for (int i = 0; i < 10; ++i)
+    {
+        Insert(i, "row", i);
+    }
+    EXPECT_FALSE(hasBar()); // ten rows of 17 pixels under the header fill the 200 pixels
+    for (int i = 10; i < 25; ++i)
+    {
+        Insert(i, "row", i);
+    }
+    ASSERT_TRUE(hasBar());
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 300 - GetSystemMetrics(SM_CXVSCROLL));
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 24);
+    EXPECT_EQ(info.nPage, 10u);
+    EXPECT_EQ(info.nPos, 0);
+
+    RECT window{};
+    GetWindowRect(list, &window);
+    const RECT bar = rects::Offset(VerticalScrollBarRect(list), window.left, window.top);
+    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    const POINT upArrow{(bar.left + bar.right) / 2, bar.top + arrow / 2};
+    const POINT downArrow{upArrow.x, bar.bottom - arrow / 2};
+    testing::ClickAt(downArrow);
+    EXPECT_EQ(top(), 1);
+    testing::ClickAt(POINT{downArrow.x, downArrow.y - arrow - 2}); // the track below the thumb
+    EXPECT_EQ(top(), 11);
+    info.fMask = SIF_POS;
+    GetScrollInfo(list, SB_VERT, &info);
+    EXPECT_EQ(info.nPos, 11);
+
+    // The thumb taken at its middle and dragged to the top, then past the bottom.
+    auto thumbMiddle = [&] {
+        GetScrollInfo(list, SB_VERT, &info);
+        const int track = rects::Height(bar) - 2 * arrow;
+        const int length = track * 10 / 25;
+        return POINT{upArrow.x, bar.top + arrow + (track - length) * info.nPos / 15 + length / 2};
+    };
+    testing::QueueMouseDownAt(thumbMiddle());
+    testing::QueueMouseMoveTo(POINT{upArrow.x, bar.top});
+    testing::QueueMouseUpAt(POINT{upArrow.x, bar.top});
+    testing::PumpInput();
+    EXPECT_EQ(top(), 0);
+    testing::QueueMouseDownAt(thumbMiddle());
+    testing::QueueMouseMoveTo(POINT{upArrow.x, bar.bottom + 40});
+    testing::QueueMouseUpAt(POINT{upArrow.x, bar.bottom + 40});
+    testing::PumpInput();
+    EXPECT_EQ(top(), 15); // the last page
+
+    // Held on the up arrow for 600 ms: a row at the press, then more while it is held, and none
+    // after the release.
+    g_releaseAt = upArrow;
+    testing::QueueMouseDownAt(upArrow);
+    const UINT_PTR release = SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        testing::QueueMouseUpAt(g_releaseAt);
+    });
+    ASSERT_NE(release, 0u);
+    testing::PumpInput();
+    const int afterHold = top();
+    EXPECT_LT(afterHold, 15 - 3);
+    EXPECT_GT(afterHold, 0);
+    testing::RunFor(1000);
+    EXPECT_EQ(top(), afterHold);
+
+    SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+    EXPECT_FALSE(hasBar());
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 300);
+}
 
 TEST_F(ListFixture, InsertReturnsTheIndexClampedToTheCount)
 {
