@@ -175,8 +175,8 @@ TEST_F(EditFixture, ClipboardKeysCopyCutAndPasteTheSelection)
     EXPECT_EQ(TextOf(edit), "Line one");
 }
 
-// A right click opens the field's own menu, with what it cannot do greyed; a command chosen there
-// does what its key does.
+// A right click (or Shift+F10, or the menu key) opens the field's own menu, with what it cannot
+// do greyed; a command chosen there does what its key does.
 TEST_F(EditFixture, RightClickMenuDoesWhatTheKeysDo)
 {
     win::testing::ResetClipboard();
@@ -206,6 +206,17 @@ TEST_F(EditFixture, RightClickMenuDoesWhatTheKeysDo)
         EXPECT_FALSE(choose(greyed)) << greyed;
     }
     EXPECT_EQ(TextOf(edit), "Ondine 16");
+
+    // From the keyboard: Shift+F10 and the menu key open it too.
+    for (const bool menuKey : {false, true})
+    {
+        SendMessage(edit, EM_SETSEL, 3, 3);
+        input::MenuCommandChooser selectAll(EM_SETSEL);
+        input::PressKey(menuKey ? VK_APPS : VK_F10, menuKey ? input::NoModifiers : input::Shift);
+        input::PumpInput();
+        EXPECT_TRUE(selectAll.Chosen()) << menuKey;
+        EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 9})) << menuKey;
+    }
 }
 
 // A read-only field copies but neither cuts nor pastes; a password field gives nothing away.
