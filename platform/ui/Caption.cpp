@@ -145,9 +145,25 @@ void DrawButton(HWND hwnd, HDC dc, const RECT& rect, LRESULT hit, bool enabled)
     DrawGlyph(dc, glyph, hit, IsZoomed(hwnd) != FALSE, GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
 }
 
-// Runs the thread's messages while the left button is held: mouse input goes to follow (screen
-// point), Escape ends with false, the release with true. Everything else is dispatched, so
-// timers and painting go on.
+RECT ButtonRect(const CaptionLayout& layout, LRESULT hit)
+{
+    switch (hit)
+    {
+    case HTCLOSE:
+        return layout.close;
+    case HTMINBUTTON:
+        return layout.minimize;
+    case HTMAXBUTTON:
+        return layout.maximize;
+    default:
+        return RECT{};
+    }
+}
+
+void RedrawCaption(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN); }
+
+} // namespace
+
 bool TrackLeftButton(HWND hwnd, const std::function<void(POINT)>& follow)
 {
     SetCapture(hwnd);
@@ -191,25 +207,6 @@ bool TrackLeftButton(HWND hwnd, const std::function<void(POINT)>& follow)
     }
     return released;
 }
-
-RECT ButtonRect(const CaptionLayout& layout, LRESULT hit)
-{
-    switch (hit)
-    {
-    case HTCLOSE:
-        return layout.close;
-    case HTMINBUTTON:
-        return layout.minimize;
-    case HTMAXBUTTON:
-        return layout.maximize;
-    default:
-        return RECT{};
-    }
-}
-
-void RedrawCaption(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN); }
-
-} // namespace
 
 RECT CaptionRect(HWND hwnd) { return LayoutOf(hwnd).bar; }
 

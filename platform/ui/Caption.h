@@ -5,6 +5,8 @@
 // asks for either), the hit test that finds them, pressing a button as the system does (it acts
 // when released over it) and dragging the window by its caption.
 
+#include <functional>
+
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/gdi/GdiTypes.h"
 
@@ -28,5 +30,11 @@ void TrackCaptionButton(HWND hwnd, LRESULT hit);
 // SC_MOVE: the window follows the pointer from start (screen) until the button is released;
 // Escape puts it back.
 void RunMoveLoop(HWND hwnd, POINT start);
+
+// The windowing layer's loop for a press it tracks (caption buttons, moves, scroll bars): runs the
+// thread's messages with the mouse captured while the left button is held. Mouse input goes to
+// follow (screen point), Escape ends with false, the release with true. Everything else is
+// dispatched, so timers and painting go on.
+bool TrackLeftButton(HWND hwnd, const std::function<void(POINT)>& follow);
 
 } // namespace win

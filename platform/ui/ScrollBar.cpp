@@ -4,9 +4,8 @@
 #include <mutex>
 
 #include "platform/base/LastError.h"
-#include "platform/ui/Focus.h"
+#include "platform/ui/Caption.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Message.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
@@ -149,6 +148,44 @@ POINT ToWindow(HWND hwnd, POINT screen)
     RECT window{};
     GetWindowRect(hwnd, &window);
     return POINT{screen.x - window.left, screen.y - window.top};
+}
+
+void SendScroll(HWND hwnd, WORD code, int pos)
+{
+    SendMessage(hwnd, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
+}
+
+// A line or page press being held, repeated by its thread timer.
+struct Press
+{
+    HWND hwnd = nullptr;
+    WORD part = SB_ENDSCROLL;
+    POINT pointer{}; // where the pointer is now (screen)
+    UINT_PTR timer = 0;
+    bool repeating = false;
+};
+thread_local Press* t_press = nullptr;
+
+void RepeatPress(HWND, UINT, UINT_PTR id, DWORD)
+{
+    Press* press = t_press;
+    if (press == nullptr || id != press->timer || !IsWindow(press->hwnd))
+    {
+        return;
+    }
+    if (!press->repeating)
+    {
+        // A thread timer's period is its own: the pace after the first delay is another timer.
+        KillTimer(nullptr, press->timer);
+        press->timer = SetTimer(nullptr, 0, REPEAT_MS, &RepeatPress);
+        press->repeating = true;
+    }
+    const BarLayout layout = LayoutOf(press->hwnd, StateOf(press->hwnd));
+    if (PartAt(layout, ToWindow(press->hwnd, press->pointer)) == press->part)
+    {
+        SendScroll(press->hwnd, press->part, 0);
+        RedrawBar(press->hwnd);
+    }
 }
 
 } // namespace
@@ -296,101 +333,52 @@ void DrawVerticalScrollBar(HWND hwnd, HDC dc)
 void TrackVerticalScrollBar(HWND hwnd, POINT screen)
 {
     ScrollState state = StateOf(hwnd);
-    BarLayout layout = LayoutOf(hwnd, state);
+    const BarLayout layout = LayoutOf(hwnd, state);
     const WORD part = PartAt(layout, ToWindow(hwnd, screen));
     if (part == SB_ENDSCROLL || layout.span <= 0 || !IsWindowEnabled(hwnd))
     {
         return;
     }
-    auto send = [&](WORD code, int pos) {
-        SendMessage(hwnd, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
-    };
     const int grab = ToWindow(hwnd, screen).y - layout.thumb.top; // where in the thumb it was taken
     int dragged = state.pos;
-    POINT pointer = screen;
     t_pressedWindow = hwnd;
     t_pressedPart = part;
+    Press press{hwnd, part, screen};
     if (part == SB_THUMBTRACK)
     {
         SetTracking(hwnd, true, dragged);
     }
     else
     {
-        send(part, 0);
+        // Line and page presses repeat while held; a page press only while the thumb has not yet
+        // reached the pointer.
+        SendScroll(hwnd, part, 0);
+        press.timer = SetTimer(nullptr, 0, FIRST_REPEAT_MS, &RepeatPress);
+        t_press = &press;
     }
     RedrawBar(hwnd);
-    // Line and page presses repeat while held (a page press only while the thumb has not yet
-    // reached the pointer); the thumb follows the pointer.
-    UINT_PTR timer = part == SB_THUMBTRACK ? 0 : SetTimer(nullptr, 0, FIRST_REPEAT_MS, nullptr);
-    bool repeating = false;
-    SetCapture(hwnd);
-    bool released = false;
-    MSG msg;
-    while (IsWindow(hwnd) && GetCapture() == hwnd)
+    const bool released = TrackLeftButton(hwnd, [&](POINT pointer) {
+        press.pointer = pointer;
+        if (part != SB_THUMBTRACK)
+        {
+            return;
+        }
+        const int movable = rects::Height(layout.track) - rects::Height(layout.thumb);
+        const int offset = ToWindow(hwnd, pointer).y - grab - layout.track.top;
+        const int pos = state.min + (movable > 0 ? std::clamp(offset, 0, movable) * layout.span / movable : 0);
+        if (pos != dragged)
+        {
+            dragged = pos;
+            SetTracking(hwnd, true, dragged);
+            SendScroll(hwnd, SB_THUMBTRACK, dragged);
+            RedrawBar(hwnd);
+        }
+    });
+    if (press.timer != 0)
     {
-        if (GetMessage(&msg, nullptr, 0, 0) <= 0)
-        {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (timer != 0 && msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer)
-        {
-            if (!repeating)
-            {
-                // A thread timer's period is its own: the pace after the first delay is another.
-                KillTimer(nullptr, timer);
-                timer = SetTimer(nullptr, 0, REPEAT_MS, nullptr);
-                repeating = true;
-            }
-            state = StateOf(hwnd);
-            layout = LayoutOf(hwnd, state);
-            if (PartAt(layout, ToWindow(hwnd, pointer)) == part)
-            {
-                send(part, 0);
-                RedrawBar(hwnd);
-            }
-            continue;
-        }
-        if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || msg.message == WM_LBUTTONUP ||
-            msg.message == WM_NCLBUTTONUP)
-        {
-            pointer = msg.pt;
-            if (part == SB_THUMBTRACK)
-            {
-                const int movable = rects::Height(layout.track) - rects::Height(layout.thumb);
-                const int offset = ToWindow(hwnd, pointer).y - grab - layout.track.top;
-                const int pos = state.min + (movable > 0 ? std::clamp(offset, 0, movable) * layout.span / movable : 0);
-                if (pos != dragged)
-                {
-                    dragged = pos;
-                    SetTracking(hwnd, true, dragged);
-                    send(SB_THUMBTRACK, dragged);
-                    RedrawBar(hwnd);
-                }
-            }
-            if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP)
-            {
-                released = true;
-                break;
-            }
-            continue;
-        }
-        if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
-            (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) || msg.message == WM_NCLBUTTONDOWN)
-        {
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
+        KillTimer(nullptr, press.timer);
     }
-    if (timer != 0)
-    {
-        KillTimer(nullptr, timer);
-    }
-    if (GetCapture() == hwnd)
-    {
-        ReleaseCapture();
-    }
+    t_press = nullptr;
     t_pressedWindow = nullptr;
     t_pressedPart = SB_ENDSCROLL;
     if (!IsWindow(hwnd))
@@ -400,9 +388,9 @@ void TrackVerticalScrollBar(HWND hwnd, POINT screen)
     SetTracking(hwnd, false, 0);
     if (part == SB_THUMBTRACK && released)
     {
-        send(SB_THUMBPOSITION, dragged);
+        SendScroll(hwnd, SB_THUMBPOSITION, dragged);
     }
-    send(SB_ENDSCROLL, 0);
+    SendScroll(hwnd, SB_ENDSCROLL, 0);
     RedrawBar(hwnd);
 }
 
