@@ -11,6 +11,7 @@
 #include "platform/display/IconScaling.h"
 #include "platform/display/X11ErrorTrap.h"
 #include "platform/display/X11Pixels.h"
+#include "platform/display/X11WindowManager.h"
 #include "platform/ui/gdi/CodePage.h"
 #include "platform/ui/gdi/Gdi.h"
 
@@ -473,16 +474,9 @@ void X11Tray::RequestDock(::Window window)
     {
         return;
     }
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = m_manager;
-    request.xclient.message_type = m_opcode;
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = CurrentTime;
-    request.xclient.data.l[1] = SYSTEM_TRAY_REQUEST_DOCK;
-    request.xclient.data.l[2] = static_cast<long>(window);
     X11ErrorTrap trap(m_display); // the tray may just have gone
-    XSendEvent(m_display, m_manager, False, NoEventMask, &request);
+    SendClientMessage(m_display, m_manager, NoEventMask, m_manager, m_opcode, CurrentTime, SYSTEM_TRAY_REQUEST_DOCK,
+                      static_cast<long>(window));
     XFlush(m_display);
 }
 

@@ -94,20 +94,26 @@ void SetFixedPlacementHints(Display* display, ::Window window, bool positioned, 
     XFree(hints);
 }
 
+void SendClientMessage(Display* display, ::Window destination, long eventMask, ::Window window, Atom messageType,
+                       long l0, long l1, long l2, long l3)
+{
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = messageType;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = l0;
+    message.xclient.data.l[1] = l1;
+    message.xclient.data.l[2] = l2;
+    message.xclient.data.l[3] = l3;
+    XSendEvent(display, destination, False, eventMask, &message);
+}
+
 void AskWindowManager(Display* display, int screen, ::Window window, Atom messageType, long l0, long l1, long l2,
                       long l3)
 {
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = messageType;
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = l0;
-    request.xclient.data.l[1] = l1;
-    request.xclient.data.l[2] = l2;
-    request.xclient.data.l[3] = l3;
-    XSendEvent(display, RootWindow(display, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
+    SendClientMessage(display, RootWindow(display, screen), SubstructureRedirectMask | SubstructureNotifyMask, window,
+                      messageType, l0, l1, l2, l3);
 }
 
 bool WindowManagerRunning(Display* display, int screen)

@@ -44,8 +44,12 @@ void SetWindowIcon(Display* display, ::Window window, const X11Atoms& atoms, int
 // a size the manager must keep.
 void SetFixedPlacementHints(Display* display, ::Window window, bool positioned, int x, int y, int width, int height);
 
+// A 32-bit client message of that type about window, with up to four data words, sent to
+// destination for the clients selecting eventMask there (NoEventMask: its owner alone).
+void SendClientMessage(Display* display, ::Window destination, long eventMask, ::Window window, Atom messageType,
+                       long l0, long l1 = 0, long l2 = 0, long l3 = 0);
 // A request about a managed window, sent to the manager as the EWMH has clients send them: a
-// 32-bit client message of that type to the root window, with up to four data words.
+// client message of that type to the root window.
 void AskWindowManager(Display* display, int screen, ::Window window, Atom messageType, long l0, long l1 = 0,
                       long l2 = 0, long l3 = 0);
 
