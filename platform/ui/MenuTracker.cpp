@@ -131,15 +131,33 @@ public:
         {
             ShowBarLook();
         }
+        AnnounceHighlight(level);
+    }
+
+    // WM_MENUSELECT for the item a level has highlighted, if any.
+    void AnnounceHighlight(std::size_t level)
+    {
+        const Level& l = m_levels[level];
         auto items = MenuItemsOf(l.menu);
-        if (index < 0 || index >= static_cast<int>(items.size()))
+        if (l.highlight < 0 || l.highlight >= static_cast<int>(items.size()))
         {
             return;
         }
-        const MenuItem& item = items[static_cast<std::size_t>(index)];
-        WORD idOrPos = item.popup ? static_cast<WORD>(index) : static_cast<WORD>(item.id);
+        const MenuItem& item = items[static_cast<std::size_t>(l.highlight)];
+        WORD idOrPos = item.popup ? static_cast<WORD>(l.highlight) : static_cast<WORD>(item.id);
         SendMessage(m_owner, WM_MENUSELECT, MAKEWPARAM(idOrPos, static_cast<WORD>(item.flags | MF_HILITE)),
                     reinterpret_cast<LPARAM>(l.menu));
+    }
+
+    // A drop-down closed from the keyboard hands the highlight back to the item that opened it,
+    // and its owner hears of that item again, so a prompt of the closed drop-down's does not stay.
+    void StepBackALevel()
+    {
+        CloseDeepest();
+        if (!m_levels.empty() && IsWindow(m_owner))
+        {
+            AnnounceHighlight(Deepest());
+        }
     }
 
     // Runs the loop; returns the chosen command or 0.
@@ -727,7 +745,7 @@ private:
             }
             if (level > FirstPopupLevel())
             {
-                CloseDeepest();
+                StepBackALevel();
                 return true;
             }
             if (m_bar)
@@ -743,7 +761,7 @@ private:
             {
                 return false;
             }
-            CloseDeepest();
+            StepBackALevel();
             return true;
         case VK_RETURN:
             if (AtBar())

@@ -42,6 +42,19 @@ std::vector<UINT> Commands(const TestWindow& window)
     return ids;
 }
 
+// The item named by the last WM_MENUSELECT of the menu loop: (id or position, flags).
+std::pair<UINT, UINT> LastSelected(const TestWindow& window)
+{
+    for (auto m = window.log.rbegin(); m != window.log.rend(); ++m)
+    {
+        if (m->message == WM_MENUSELECT)
+        {
+            return {LOWORD(static_cast<DWORD_PTR>(m->wParam)), HIWORD(static_cast<DWORD_PTR>(m->wParam))};
+        }
+    }
+    return {0, 0};
+}
+
 TEST(Menu, ByCommandReachesNestedPopups)
 {
     HMENU bar = LoadMenuFromTemplate(NestedItems(), false);
@@ -483,7 +496,10 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
         },
         [&](const MenuTrackingState& s)
         {
+            // The owner hears that the highlight is back on the submenu's item, so no prompt of
+            // the closed submenu's stays in a status pane.
             EXPECT_EQ(s.levels.size(), 2u);
+            EXPECT_EQ(LastSelected(frame), std::make_pair(UINT{2}, UINT{MF_POPUP | MF_HILITE}));
             keys({VK_ESCAPE});
             return true;
         },
@@ -491,6 +507,7 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
         {
             // Back on the bar; Right moves along it, Enter opens, a mnemonic chooses.
             EXPECT_EQ(s.levels.size(), 1u);
+            EXPECT_EQ(LastSelected(frame), std::make_pair(UINT{0}, UINT{MF_POPUP | MF_HILITE}));
             keys({VK_RIGHT, VK_RETURN});
             return true;
         },
