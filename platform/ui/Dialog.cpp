@@ -49,6 +49,8 @@ struct DialogState
     WORD defId = 0;
     // The push button drawn as the default: the focused push button, else the default one.
     HWND defaultLook = nullptr;
+    // The focused push button while it only borrows that look: it is not the dialog's default.
+    HWND lentLook = nullptr;
 };
 
 struct Dialogs
@@ -153,7 +155,9 @@ void UpdateDefaultLook(HWND dialog, HWND focus)
     {
         return;
     }
-    HWND look = (focus && IsPushButton(DlgCode(focus))) ? focus : DefaultButton(dialog);
+    const HWND own = DefaultButton(dialog);
+    HWND look = (focus && IsPushButton(DlgCode(focus))) ? focus : own;
+    state->lentLook = look != own ? look : nullptr;
     if (look == state->defaultLook)
     {
         return;
@@ -247,7 +251,8 @@ LRESULT DefDlgDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             CollectControls(dialog, controls);
             for (HWND control : controls)
             {
-                if ((StyleOf(control) & kButtonTypeMask) == kDefPushButton && (DlgCode(control) & DLGC_DEFPUSHBUTTON))
+                if (control != (state ? state->lentLook : nullptr) &&
+                    (StyleOf(control) & kButtonTypeMask) == kDefPushButton && (DlgCode(control) & DLGC_DEFPUSHBUTTON))
                 {
                     return MAKELONG(static_cast<WORD>(GetDlgCtrlID(control)), DC_HASDEFID);
                 }
@@ -756,6 +761,17 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
         ShowWindow(dialog, SW_HIDE);
     }
     return TRUE;
+}
+
+void DialogButtonLostFocus(HWND button, HWND newFocus)
+{
+    HWND dialog = DialogOfControl(nullptr, button);
+    // Focus gone to another window altogether leaves the look for when it comes back.
+    if (dialog == nullptr || newFocus == nullptr || GetAncestor(newFocus, GA_ROOT) != GetAncestor(button, GA_ROOT))
+    {
+        return;
+    }
+    UpdateDefaultLook(dialog, DialogOfControl(nullptr, newFocus) == dialog ? newFocus : nullptr);
 }
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg)

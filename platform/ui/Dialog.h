@@ -84,6 +84,11 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // TRUE when the message was for the dialog (processed either way).
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
+// A push button lost the focus to newFocus, maybe by a click, which the dialog manager does not
+// see: the default look goes back to its dialog's default button unless newFocus is a push
+// button of the same dialog. Called by the button class.
+void DialogButtonLostFocus(HWND button, HWND newFocus);
+
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 // MAKELONG(6, 13).
 LONG GetDialogBaseUnits();

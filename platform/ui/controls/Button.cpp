@@ -1,5 +1,6 @@
 #include "platform/ui/controls/Button.h"
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/controls/ControlBase.h"
 
@@ -103,6 +104,7 @@ public:
             }
             SetPushed(false);
             Redraw(ODA_FOCUS);
+            DialogButtonLostFocus(Hwnd(), reinterpret_cast<HWND>(wParam));
             if (Style() & BS_NOTIFY)
             {
                 Command(BN_KILLFOCUS);

@@ -1,3 +1,7 @@
+#include "platform/testing/Input.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/controls/tests/ControlTestSupport.h"
 
 namespace win
@@ -91,6 +95,73 @@ TEST(Button, DialogCodesTellTheKindOfButton)
     HWND push = parent.Child(WC_BUTTON, BS_PUSHBUTTON, 0, 0, 50, 20, 1);
     SendMessage(push, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     EXPECT_EQ(SendMessage(push, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+}
+
+// The button commands a dialog of the test below received.
+INT_PTR CommandLoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+    {
+        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+    {
+        reinterpret_cast<std::vector<int>*>(GetWindowLongPtr(hwnd, DWLP_USER))->push_back(LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(Button, APushButtonLendsItsDefaultLookOnlyWhileItHasTheFocus)
+{
+    // A push button reached with Tab looks default; a click elsewhere in the dialog (a control
+    // that takes the focus itself) gives the look back, and Enter there is the dialog's.
+    testing::VirtualTime time;
+    InitCommonControls();
+    struct Case
+    {
+        const char* what;
+        DWORD firstStyle; // the first button: the dialog's default or not
+        int enterGives;
+    };
+    const Case cases[] = {
+        {"no default button", BS_PUSHBUTTON, IDOK},
+        {"a default button", BS_DEFPUSHBUTTON, 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DialogTemplate t;
+        t.style = WS_POPUP | WS_VISIBLE | DS_SETFONT;
+        t.cx = 200;
+        t.cy = 60;
+        const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        t.items = {
+            {"Edit", "", 30, child | WS_BORDER, 0, 6, 6, 80, 12},
+            {"Button", "First", 40, child | c.firstStyle, 0, 100, 6, 40, 14},
+            {"Button", "Second", 41, child | BS_PUSHBUTTON, 0, 150, 6, 40, 14},
+        };
+        std::vector<int> commands;
+        HWND dialog = CreateDialogIndirectParam(nullptr, &t, nullptr, &CommandLoggingProc,
+                                                reinterpret_cast<LPARAM>(&commands));
+        ASSERT_NE(dialog, nullptr);
+        const auto looksDefault = [&](int id)
+        { return (GetWindowLongPtr(GetDlgItem(dialog, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON; };
+        testing::PressKey(VK_TAB);
+        testing::PressKey(VK_TAB);
+        ASSERT_EQ(GetFocus(), GetDlgItem(dialog, 41));
+        EXPECT_TRUE(looksDefault(41));
+        EXPECT_FALSE(looksDefault(40));
+
+        SetFocus(GetDlgItem(dialog, 30));
+        EXPECT_FALSE(looksDefault(41));
+        EXPECT_EQ(looksDefault(40), c.firstStyle == BS_DEFPUSHBUTTON);
+        testing::PressKey(VK_RETURN);
+        EXPECT_EQ(commands, std::vector<int>{c.enterGives});
+        DestroyWindow(dialog);
+        testing::RunPending();
+    }
 }
 
 TEST(Button, CheckMarkAndPushedFaceAreDrawn)
