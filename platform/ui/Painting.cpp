@@ -279,8 +279,10 @@ void Invalidate(const std::shared_ptr<WindowObject>& window, const RECT* area, U
             rects::AddDisjoint(window->update, target);
             if (window->update.size() > 32)
             {
-                // A long list of small rectangles paints no faster than their bounds.
+                // A long list of small rectangles paints no faster than their bounds. The
+                // children within the bounds are painted over too, so they paint again.
                 window->update = {rects::Bounds(window->update)};
+                target = window->update[0];
             }
             if (flags & RDW_ERASE)
             {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/display/Presenter.h"
 #include "platform/testing/MessageLoop.h"
@@ -91,6 +93,40 @@ TEST(Painting, OverlappingInvalidationsPaintEachPixelOnce)
     EXPECT_EQ(PixelAt(top.hwnd, 20, 20), PixelAt(top.hwnd, 1, 1));
     EXPECT_EQ(PixelAt(top.hwnd, 45, 35), PixelAt(top.hwnd, 1, 1));
     EXPECT_EQ(PixelAt(top.hwnd, 55, 5), before);
+}
+
+TEST(Painting, ChildrenInsideAnUpdateRegionWidenedToItsBoundsPaintAgain)
+{
+    // Hiding many small children leaves so many rectangles to paint that the parent paints their
+    // bounds instead: a child that was never hidden but lies within those bounds is painted over
+    // by the parent and must paint itself again (a page's meters when it hides half its channels).
+    testing::VirtualTime time;
+    TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 200, 40);
+    top.onPaint = [&top] {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(top.hwnd, &ps);
+        RECT all{0, 0, 200, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(top.hwnd, &ps);
+        return LRESULT{0};
+    };
+    RedChild kept(WS_CHILD | WS_VISIBLE, top.hwnd, 95, 10, 10, 10);
+    std::vector<std::unique_ptr<RedChild>> hidden;
+    for (int i = 0; i < 20; ++i)
+    {
+        hidden.push_back(std::make_unique<RedChild>(WS_CHILD | WS_VISIBLE, top.hwnd, 4 * i, 10, 2, 10));
+        hidden.push_back(std::make_unique<RedChild>(WS_CHILD | WS_VISIBLE, top.hwnd, 120 + 4 * i, 10, 2, 10));
+    }
+    RunPending();
+    ASSERT_EQ(kept.paints, 1);
+    for (const auto& child : hidden)
+    {
+        ShowWindow(child->hwnd, SW_HIDE);
+    }
+    RunPending();
+    EXPECT_EQ(PixelAt(top.hwnd, 0, 15), RGB(255, 255, 255));
+    EXPECT_EQ(kept.paints, 2);
+    EXPECT_EQ(PixelAt(top.hwnd, 100, 15), RED);
 }
 
 TEST(Painting, HiddenWindowsPaintNothing)
