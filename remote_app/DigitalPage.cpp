@@ -357,6 +357,9 @@ void CDigitalPage::OnSyncSource()
     win::BYTE value = 0;
     if (TakeSelection(m_SyncSourceCombo, m_nSyncSource, value))
     {
+        // The choice is the source shown from now on, so the tick sees no change of source;
+        // the status text depends on it and is rebuilt at the next slow tick.
+        m_nPhaseHoldStatus = 0xFF;
         m_pOndineMixerIF->SetSyncSource(value);
     }
 }

@@ -277,6 +277,32 @@ TEST_F(DigitalPageTest, PhaseHoldStatusTextColourAndLamps)
     }
 }
 
+TEST_F(DigitalPageTest, AClockSourceChosenInTheListRebuildsTheStatus)
+{
+    // The list's handler keeps the choice as the source shown, so the tick sees no change of
+    // source: the status still has to follow the new source.
+    Open();
+    SetClock(SYNC_SOURCE_INTERNAL, false, 0x3D);
+    Settle();
+    ASSERT_EQ(TextOf(At(IDC_PHASE_HOLD_STATUS)), "Locked");
+    const struct
+    {
+        int source;
+        const char* text;
+    } choices[] = {{SYNC_SOURCE_EXTERNAL, "Disabled"}, {SYNC_SOURCE_INTERNAL, "Locked"}};
+    for (const auto& c : choices)
+    {
+        SCOPED_TRACE(c.text);
+        Choose(IDC_SYNC_SOURCE, c.source);
+        // The unit keeps reporting the same status bits.
+        Converter().SetRegister(REG_PHASEHOLD_STATUS,
+                                static_cast<win::BYTE>((Converter().Register(REG_PHASEHOLD_STATUS) & 0xC0) | 0x3D));
+        Settle();
+        EXPECT_EQ(Selection(IDC_SYNC_SOURCE), c.source);
+        EXPECT_EQ(TextOf(At(IDC_PHASE_HOLD_STATUS)), c.text);
+    }
+}
+
 TEST_F(DigitalPageTest, SyncSourceLabelBlinksWhileTheExternalClockIsMissing)
 {
     Open();
