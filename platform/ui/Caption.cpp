@@ -1,5 +1,6 @@
 #include "platform/ui/Caption.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/ui/Focus.h"
@@ -350,6 +351,70 @@ void RunMoveLoop(HWND hwnd, POINT start)
         if (!released)
         {
             moveTo(origin.left, origin.top);
+        }
+        SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+    }
+}
+
+void RunSizeLoop(HWND hwnd, WPARAM edge, POINT start)
+{
+    RECT origin{};
+    if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT || IsZoomed(hwnd) || IsIconic(hwnd) ||
+        !GetWindowRect(hwnd, &origin))
+    {
+        return;
+    }
+    const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+    const bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+    const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+    const bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+    // A window is never dragged smaller than its caption's buttons and frame need.
+    const int minWidth = GetSystemMetrics(SM_CXMINTRACK);
+    const int minHeight = GetSystemMetrics(SM_CYMINTRACK);
+    SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    auto place = [&](RECT r)
+    {
+        RECT now{};
+        if (GetWindowRect(hwnd, &now) && !EqualRect(&now, &r))
+        {
+            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    };
+    // Each step offers the window as it stands with the dragged edges where the pointer holds
+    // them, so what WM_SIZING made of the last step (a window that slides instead of growing)
+    // is what the next one starts from.
+    const bool released = TrackLeftButton(hwnd,
+                                          [&](POINT screen)
+                                          {
+                                              const int dx = screen.x - start.x;
+                                              const int dy = screen.y - start.y;
+                                              RECT r{};
+                                              GetWindowRect(hwnd, &r);
+                                              if (left)
+                                              {
+                                                  r.left = std::min(origin.left + dx, r.right - minWidth);
+                                              }
+                                              if (right)
+                                              {
+                                                  r.right = std::max(origin.right + dx, r.left + minWidth);
+                                              }
+                                              if (top)
+                                              {
+                                                  r.top = std::min(origin.top + dy, r.bottom - minHeight);
+                                              }
+                                              if (bottom)
+                                              {
+                                                  r.bottom = std::max(origin.bottom + dy, r.top + minHeight);
+                                              }
+                                              SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+                                              place(r);
+                                          });
+    if (IsWindow(hwnd))
+    {
+        if (!released)
+        {
+            place(origin);
         }
         SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
     }

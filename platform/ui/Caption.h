@@ -3,7 +3,7 @@
 // The caption every top-level window draws itself (no window manager decorates them): its bar
 // with the title, its buttons (close with a system menu; minimise and maximise where the style
 // asks for either), the hit test that finds them, pressing a button as the system does (it acts
-// when released over it) and dragging the window by its caption.
+// when released over it), dragging the window by its caption and by its sizing border.
 
 #include <functional>
 
@@ -30,6 +30,10 @@ void TrackCaptionButton(HWND hwnd, LRESULT hit);
 // SC_MOVE: the window follows the pointer from start (screen) until the button is released;
 // Escape puts it back.
 void RunMoveLoop(HWND hwnd, POINT start);
+// SC_SIZE with a WMSZ_ edge (a press on a sizing border): the dragged edges follow the pointer
+// from start (screen) until the button is released, each step offered to the window with
+// WM_SIZING, which may change it; Escape puts the window back.
+void RunSizeLoop(HWND hwnd, WPARAM edge, POINT start);
 
 // The windowing layer's loop for a press it tracks (caption buttons, moves, scroll bars): runs the
 // thread's messages with the mouse captured while the left button is held. Mouse input goes to

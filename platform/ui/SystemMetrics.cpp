@@ -37,6 +37,12 @@ int GetSystemMetrics(int index)
     case SM_CXFRAME:
     case SM_CYFRAME:
         return 4;
+    // The smallest a sizing border drags a window: room for the caption's buttons; the caption
+    // and both frames.
+    case SM_CXMINTRACK:
+        return 112;
+    case SM_CYMINTRACK:
+        return 26 + 2 * 4;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;

@@ -365,6 +365,13 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                         static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
             }
             return 0;
+        case SC_SIZE:
+            // A sizing border's drag (SC_SIZE with the WMSZ_ edge); the keyboard's size is not
+            // offered.
+            RunSizeLoop(hwnd, wParam & 0x000F,
+                        POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                              static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+            return 0;
         case SC_KEYMENU:
             TrackMenuBarFromKeyboard(GetAncestor(hwnd, GA_ROOT), static_cast<char>(lParam));
             return 0;
@@ -418,6 +425,11 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         else if (wParam == static_cast<WPARAM>(HTCAPTION))
         {
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | static_cast<WPARAM>(HTCAPTION), lParam);
+        }
+        else if (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))
+        {
+            // The borders' hit codes follow the WMSZ_ edges in the same order.
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - static_cast<WPARAM>(HTLEFT) + WMSZ_LEFT), lParam);
         }
         else if (wParam == static_cast<WPARAM>(HTVSCROLL))
         {

@@ -3,6 +3,8 @@
 #include "platform/testing/Input.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Focus.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
@@ -44,6 +46,61 @@ TEST(Input, ClickGoesToTheWindowUnderThePointWithTheModifiersHeld)
     testing::RightClick(child.hwnd, POINT{5, 5});
     EXPECT_EQ(child.Count(WM_RBUTTONDOWN), 1u);
     EXPECT_EQ(child.Count(WM_CONTEXTMENU), 1u);
+}
+
+TEST(Input, ASizingBorderDraggedResizesTheWindowAndEscapePutsItBack)
+{
+    testing::VirtualTime time;
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    auto drag = [](POINT from, POINT to)
+    {
+        testing::QueueMouseDownAt(from);
+        testing::QueueMouseMoveTo(to);
+        testing::QueueMouseUpAt(to);
+        testing::PumpInput();
+    };
+    auto rect = [&]
+    {
+        RECT r{};
+        GetWindowRect(frame.hwnd, &r);
+        return r;
+    };
+    struct Case
+    {
+        const char* what;
+        POINT from;
+        POINT to;
+        RECT after;
+    } cases[] = {
+        {"right edge in", {498, 250}, {458, 260}, {100, 100, 460, 400}},
+        {"bottom-left corner", {101, 398}, {121, 378}, {120, 100, 460, 380}},
+        {"top edge far down: the smallest height", {300, 101}, {300, 370}, {120, 346, 460, 380}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        drag(c.from, c.to);
+        const RECT r = rect();
+        EXPECT_EQ(r.left, c.after.left);
+        EXPECT_EQ(r.top, c.after.top);
+        EXPECT_EQ(r.right, c.after.right);
+        EXPECT_EQ(r.bottom, c.after.bottom);
+    }
+    EXPECT_EQ(frame.Count(WM_ENTERSIZEMOVE), 3u);
+    EXPECT_EQ(frame.Count(WM_EXITSIZEMOVE), 3u);
+
+    // Escape while the border is held, as the pointer has moved it.
+    frame.onMessage = [&](UINT message, WPARAM, LPARAM)
+    {
+        if (message == WM_SIZING)
+        {
+            PostMessage(frame.hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        }
+    };
+    const RECT before = rect();
+    drag(POINT{before.right - 1, 360}, POINT{before.right - 50, 360});
+    const RECT after = rect();
+    EXPECT_TRUE(EqualRect(&before, &after));
 }
 
 TEST(Input, KeysAndTextGoToTheFocusWindow)

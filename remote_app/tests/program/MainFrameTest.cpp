@@ -87,6 +87,18 @@ TEST_F(MainFrame, DraggingABorderMovesTheWindowAndMaximisingKeepsItsSize)
     EXPECT_EQ(proposed.top, start.top - 20);
     EXPECT_EQ(proposed.bottom - proposed.top, height);
 
+    // The same with the mouse: the left border pressed and dragged 30 pixels in.
+    const win::POINT border{start.left + 2, (start.top + start.bottom) / 2};
+    win::testing::QueueMouseDownAt(border);
+    win::testing::QueueMouseMoveTo(win::POINT{border.x + 30, border.y});
+    win::testing::QueueMouseUpAt(win::POINT{border.x + 30, border.y});
+    win::testing::PumpInput();
+    const win::RECT dragged = WindowRect();
+    EXPECT_EQ(dragged.left, start.left + 30);
+    EXPECT_EQ(dragged.top, start.top);
+    EXPECT_EQ(dragged.right - dragged.left, width);
+    EXPECT_EQ(dragged.bottom - dragged.top, height);
+
     Frame()->ShowWindow(win::SW_MAXIMIZE);
     Run(20);
     const win::RECT maximised = WindowRect();
