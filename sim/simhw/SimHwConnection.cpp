@@ -150,7 +150,7 @@ bool SimHwConnection::WaitReading(std::unique_lock<std::mutex>& lock, Done done,
         {
             m_reading = true;
             lock.unlock();
-            late = !ReadSome(deadline, burst, sent);
+            late = !ReadSome(deadline, burst, sent, done);
             lock.lock();
             m_reading = false;
             if (m_callersWaiting > 0)
@@ -370,11 +370,11 @@ ssize_t SimHwConnection::Receive(std::optional<Clock::time_point> deadline, char
 }
 
 bool SimHwConnection::ReadSome(std::optional<Clock::time_point> deadline, const BurstWait& burst,
-                               Clock::time_point sent)
+                               Clock::time_point sent, const std::function<bool()>& satisfied)
 {
     if (m_readRing)
     {
-        return ReadRing(deadline, burst, sent);
+        return ReadRing(deadline, burst, sent, satisfied);
     }
     char buffer[READ_CHUNK];
     ssize_t n = 0;
@@ -404,7 +404,7 @@ bool SimHwConnection::ReadSome(std::optional<Clock::time_point> deadline, const 
 }
 
 bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const BurstWait& burst,
-                               Clock::time_point sent)
+                               Clock::time_point sent, const std::function<bool()>& satisfied)
 {
     RingReader& ring = m_rings->In();
     std::unique_lock take(m_takeMutex);
@@ -425,14 +425,15 @@ bool SimHwConnection::ReadRing(std::optional<Clock::time_point> deadline, const 
         // The link's own thread (no deadline) may leave MIDI input to the program's threads.
         const bool background = !deadline;
         const bool lazy = background && ProgramWokeLately();
-        // A thread that took the ring in after a wait may have left notices for this one.
-        const auto noticesQueued = [&]
+        // A thread that took the ring in after a wait may have left notices for this one, or
+        // the reply this one waits for. Looked at with the take lock held after the sleep is
+        // announced: whatever comes later brings a wake byte.
+        const auto nothingToSleepFor = [&]
         {
             std::lock_guard lock(m_mutex);
-            return !m_notices.empty();
+            return background ? !m_notices.empty() : (satisfied && satisfied());
         };
-        if (ring.PrepareToSleep(lazy ? WakeFor::Urgent : WakeFor::Anything) &&
-            !(background && noticesQueued()))
+        if (ring.PrepareToSleep(lazy ? WakeFor::Urgent : WakeFor::Anything) && !nothingToSleepFor())
         {
             take.unlock();
             // Only wake bytes come by the socket now; any number of them means "look".

@@ -101,9 +101,13 @@ private:
     bool Send(const std::string& frame, Clock::time_point deadline);
     // With the reading role: reads what arrives until deadline (none: no limit), hands replies
     // to their callers and queues notices; a call in a burst looks for its reply a while before
-    // it sleeps. False when nothing came in time; the link's end shows in m_connected.
-    bool ReadSome(std::optional<Clock::time_point> deadline, const BurstWait& burst = {}, Clock::time_point sent = {});
-    bool ReadRing(std::optional<Clock::time_point> deadline, const BurstWait& burst, Clock::time_point sent);
+    // it sleeps. False when nothing came in time; the link's end shows in m_connected. A reader
+    // with a wait of its own gives satisfied (checked with m_mutex held): it does not sleep once
+    // that holds, as another thread may have taken its reply from the ring meanwhile.
+    bool ReadSome(std::optional<Clock::time_point> deadline, const BurstWait& burst = {}, Clock::time_point sent = {},
+                  const std::function<bool()>& satisfied = nullptr);
+    bool ReadRing(std::optional<Clock::time_point> deadline, const BurstWait& burst, Clock::time_point sent,
+                  const std::function<bool()>& satisfied);
     // Sleeps on the socket for bytes until deadline; their count, 0 at its end, -1 when late.
     ssize_t Receive(std::optional<Clock::time_point> deadline, char* buffer, std::size_t size);
     // Hands on the whole frames in m_in.

@@ -289,5 +289,73 @@ TEST(ConnectionTest, MidiInputIsLeftToTheThreadsThatWakeAnywayWhileTheyDoAndElse
     EXPECT_NE(handled.WaitFor(++count), self);
 }
 
+TEST(ConnectionTest, ACallWhoseReplyAnotherThreadTookInDoesNotSleepForIt)
+{
+    // Any thread of the program takes the ring in when it comes back from a wait, so the reply
+    // a call waits for may be taken, and handed to it, by another thread just before the caller
+    // looks itself: the caller must then not sleep on the socket for a wake byte that was never
+    // going to come (it slept until its time-out, 10 s with the panel frozen meanwhile).
+    HandPlayedSimhw simhw;
+    std::shared_ptr<SimHwConnection> link = LinkOnRings(simhw);
+    ASSERT_TRUE(link && link->UsesRings());
+    std::atomic<bool> done{false};
+    // simhw answers each request at once, waking the client when it sleeps.
+    std::thread answering(
+        [&]
+        {
+            RingReader& requests = simhw.rings->In();
+            RingWriter& replies = simhw.rings->Out();
+            std::string bytes;
+            while (!done)
+            {
+                requests.Take(bytes, RING_CAPACITY);
+                std::size_t size = 0;
+                if (CheckFrame(bytes, size) != FrameCheck::Complete)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                std::optional<Message> request = DecodeMessage(bytes.substr(0, size));
+                bytes.erase(0, size);
+                Message reply;
+                reply.type = MsgType::Reply;
+                reply.id = request ? request->id : 0;
+                replies.Put(EncodeMessage(reply));
+                if (replies.TakeSleeper(true))
+                {
+                    simhw.Wake();
+                }
+            }
+        });
+    // Another thread of the program comes back from waits all the time: a Sleep(0) that finds
+    // something due does not block, and takes the ring in afterwards.
+    std::thread waking(
+        [&]
+        {
+            while (!done)
+            {
+                win::GetClock().Schedule(0, [] {});
+                win::Sleep(0);
+            }
+        });
+    const auto worst = std::chrono::milliseconds(2000);
+    bool allInTime = true;
+    for (int i = 0; i < 2000 && allInTime; ++i)
+    {
+        Message status;
+        status.type = MsgType::Status;
+        const auto start = std::chrono::steady_clock::now();
+        std::string why;
+        const bool answered = link->Call(status, &why, std::chrono::seconds(10)).has_value();
+        const auto took = std::chrono::steady_clock::now() - start;
+        allInTime = answered && took < worst;
+        EXPECT_TRUE(answered) << "call " << i << ": " << why;
+        EXPECT_LT(took, worst) << "call " << i;
+    }
+    done = true;
+    waking.join();
+    answering.join();
+}
+
 } // namespace
 } // namespace sim::simhw
