@@ -6,10 +6,16 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/ResourceHandle.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Resources.h"
 
 IMPLEMENT_DYNAMIC(CFormView, CView)
+
+const MessageMapEntry CFormView::s_messageEntries[] = {
+    OnWmSetFocus<&CFormView::OnSetFocus>(),
+};
+IMPLEMENT_MESSAGE_MAP(CFormView, CView)
 
 CFormView::CFormView(win::UINT templateId) : m_nIDHelp(templateId) {}
 
@@ -84,6 +90,46 @@ bool CFormView::CreateEx(win::DWORD exStyle, const char* className, const char* 
         ShowWindow(win::SW_SHOW);
     }
     return true;
+}
+
+void CFormView::SaveFocusControl()
+{
+    win::HWND focus = win::GetFocus();
+    if (focus != nullptr && m_hWnd != nullptr && win::IsChild(m_hWnd, focus))
+    {
+        m_hWndFocus = focus;
+    }
+}
+
+void CFormView::OnActivateView(bool activate, CView* activateView, CView* deactiveView)
+{
+    if (!activate)
+    {
+        SaveFocusControl();
+    }
+    CView::OnActivateView(activate, activateView, deactiveView);
+}
+
+void CFormView::OnActivateFrame(win::UINT state, CFrameWnd* frame)
+{
+    if (state == win::WA_INACTIVE)
+    {
+        SaveFocusControl();
+    }
+    CView::OnActivateFrame(state, frame);
+}
+
+void CFormView::OnSetFocus(CWnd*)
+{
+    const win::HWND saved = m_hWndFocus;
+    m_hWndFocus = nullptr;
+    if (saved != nullptr && win::IsChild(m_hWnd, saved) && win::IsWindowVisible(saved) && win::IsWindowEnabled(saved))
+    {
+        win::SetFocus(saved);
+        return;
+    }
+    // Otherwise the dialog's own choice: the control it had, else its first tab stop.
+    Default();
 }
 
 void CFormView::OnInitialUpdate()

@@ -10,6 +10,7 @@
 class CFormView : public CView
 {
     DECLARE_DYNAMIC(CFormView)
+    DECLARE_MESSAGE_MAP()
 
 public:
     explicit CFormView(win::UINT templateId);
@@ -37,8 +38,18 @@ public:
 
     win::UINT GetTemplateId() const { return m_nIDHelp; }
 
+    // The control that had the focus when the frame or the view was left gets it back when the
+    // view gets the focus again (after a modal dialog of the frame's, say).
+    void OnActivateView(bool activate, CView* activateView, CView* deactiveView) override;
+    void OnActivateFrame(win::UINT state, CFrameWnd* frame) override;
+    void OnSetFocus(CWnd* old);
+
 protected:
+    // Remembers the focused control when it is one of the form's.
+    void SaveFocusControl();
+
     const char* m_lpszTemplateName = nullptr;
     win::UINT m_nIDHelp = 0;
     win::SIZE m_sizeForm{};
+    win::HWND m_hWndFocus = nullptr;
 };

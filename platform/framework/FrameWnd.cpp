@@ -20,6 +20,7 @@ const MessageMapEntry CFrameWnd::s_messageEntries[] = {
     OnWmSize<&CFrameWnd::OnSize>(),
     OnWmInitMenuPopup<&CFrameWnd::OnInitMenuPopup>(),
     OnWmSetFocus<&CFrameWnd::OnSetFocus>(),
+    OnMessage<&CFrameWnd::OnActivate>(win::WM_ACTIVATE),
     OnMessage<&CFrameWnd::OnMenuSelect>(win::WM_MENUSELECT),
     OnMessage<&CFrameWnd::OnSetMessageString>(WM_SETMESSAGESTRING),
     OnMessage<&CFrameWnd::OnIdleUpdateCmdUI>(WM_IDLEUPDATECMDUI),
@@ -307,6 +308,17 @@ void CFrameWnd::OnSetFocus(CWnd* old)
         return;
     }
     CWnd::OnSetFocus(old);
+}
+
+win::LRESULT CFrameWnd::OnActivate(win::WPARAM wParam, win::LPARAM)
+{
+    // The default sets the focus to the frame when it is activated, which hands it to the view.
+    win::LRESULT result = Default();
+    if (m_pViewActive != nullptr && m_pViewActive->m_hWnd != nullptr)
+    {
+        m_pViewActive->OnActivateFrame(win::LOWORD(wParam), this);
+    }
+    return result;
 }
 
 bool CFrameWnd::OnCmdMsg(win::UINT id, win::UINT code, CCmdUI* ui, bool queryOnly)

@@ -66,6 +66,7 @@ public:
     win::LRESULT OnSetMessageString(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnIdleUpdateCmdUI(win::WPARAM wParam, win::LPARAM lParam);
     void OnSetFocus(CWnd* old);
+    win::LRESULT OnActivate(win::WPARAM wParam, win::LPARAM lParam);
 
     // Greys menu items whose command nobody handles.
     bool m_bAutoMenuEnable = true;

@@ -107,6 +107,8 @@ void CView::OnActivateView(bool activate, CView*, CView*)
     }
 }
 
+void CView::OnActivateFrame(win::UINT, CFrameWnd*) {}
+
 bool CView::OnCmdMsg(win::UINT id, win::UINT code, CCmdUI* ui, bool queryOnly)
 {
     if (CWnd::OnCmdMsg(id, code, ui, queryOnly))

@@ -26,6 +26,8 @@ public:
     virtual void OnUpdate(CView* sender, win::LPARAM hint, CCmdTarget* hintObject);
     virtual void OnDraw(win::HDC dc) = 0;
     virtual void OnActivateView(bool activate, CView* activateView, CView* deactiveView);
+    // The frame holding the active view was activated or deactivated (WA_ values).
+    virtual void OnActivateFrame(win::UINT state, CFrameWnd* frame);
     // Routes to the view, then its document.
     bool OnCmdMsg(win::UINT id, win::UINT code, CCmdUI* ui, bool queryOnly = false) override;
     void PostNcDestroy() override;

@@ -13,8 +13,10 @@
 #include "platform/shell/NotifyIcon.h"
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
+#include "platform/testing/ModalAnswerers.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageBox.h"
@@ -185,6 +187,28 @@ TEST_F(PanelTest, EnterAndEscapeInsideAPageLeaveItOpen)
     win::testing::PressKey(win::VK_ESCAPE);
     EXPECT_EQ(page, VisiblePage());
     EXPECT_TRUE(Frame()->IsWindowVisible());
+}
+
+TEST_F(PanelTest, AfterAModalDialogTheControlThatHadTheFocusHasItAgain)
+{
+    // Edit Channel Name, closed with Escape: the focus is back on the page's button, so the
+    // next arrow key stays on the page instead of moving the page tree.
+    ASSERT_TRUE(Start());
+    CKIV_CPLView* view = View();
+    ClickTreeItem(view->m_wndPageTree, view->m_hItemInputChannels);
+    CDlgPgChannels& page = view->m_pgInputChannels;
+    ASSERT_EQ(&page, VisiblePage());
+    win::RECT row{};
+    ASSERT_TRUE(page.m_lstChannels.GetItemRect(0, &row, win::LVIR_LABEL));
+    win::testing::Click(page.m_lstChannels, win::POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+    win::testing::DialogAnswerer answerer;
+    answerer.OnAnyOther([](win::HWND) { win::testing::PressKey(win::VK_ESCAPE); });
+    win::testing::ClickWindow(page.m_btnEditChannelName);
+    ASSERT_EQ(answerer.Answered().size(), 1u);
+    win::testing::RunPending();
+    EXPECT_EQ(win::GetFocus(), page.m_btnEditChannelName.GetSafeHwnd());
+    win::testing::PressKey(win::VK_DOWN);
+    EXPECT_EQ(&page, VisiblePage());
 }
 
 TEST_F(PanelTest, SecondInstanceAsioRequestSelectsSettingsWithoutShowing)
