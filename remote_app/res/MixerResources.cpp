@@ -83,7 +83,7 @@ DialogTemplate VXFWSettingsTemplate()
 {
     DialogTemplate t;
     t.id = IDD_VXFW_SETTINGS;
-    t.style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.cx = 336;
     t.cy = 217;
     t.caption = "VX-FW Control Panel";
