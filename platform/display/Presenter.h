@@ -45,6 +45,8 @@ struct InputSink
     virtual void OnMoved(int, int) {}
     // A minimised window was brought back by the desktop (a task bar, the window manager).
     virtual void OnRestored() {}
+    // The desktop minimised the window itself (the window manager, a task bar).
+    virtual void OnMinimized() {}
     // The desktop gave the window the keyboard, or moved it to a window of another program (or
     // to none). Not reported where the keyboard just follows the pointer.
     virtual void OnFocusChanged(bool /*focused*/) {}

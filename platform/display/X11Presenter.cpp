@@ -108,8 +108,11 @@ public:
         // Pop-ups sit at screen coordinates above everything, out of any manager's hands.
         attributes.override_redirect = spec.popup ? True : False;
         attributes.save_under = spec.popup ? True : False;
+        // Top-level windows hear of their properties too: the manager's WM_STATE says when it
+        // minimised one.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                PointerMotionMask | StructureNotifyMask | (spec.popup ? 0 : FocusChangeMask);
+                                PointerMotionMask | StructureNotifyMask |
+                                (spec.popup ? 0 : FocusChangeMask | PropertyChangeMask);
         const ::Window window = XCreateWindow(
             m_display, m_root, spec.x, spec.y, static_cast<unsigned>(std::max(spec.width, 1)),
             static_cast<unsigned>(std::max(spec.height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -273,6 +276,21 @@ public:
                     sink.OnRestored();
                 }
                 break;
+            case PropertyNotify:
+            {
+                X11Window* window = it != m_windows.end() ? it->second : nullptr;
+                if (window != nullptr && event.xproperty.atom == m_atoms.wmState && window->m_mapped &&
+                    !window->m_minimized && ManagerHoldsIconic(m_display, event.xproperty.window, m_atoms))
+                {
+                    window->m_minimized = true;
+                    sink.OnMinimized();
+                }
+                else
+                {
+                    --delivered;
+                }
+                break;
+            }
             default:
                 --delivered;
                 break;

@@ -13,6 +13,7 @@ namespace win::display
 X11Atoms::X11Atoms(Display* display)
     : wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+      wmState(XInternAtom(display, "WM_STATE", False)),
       netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
       netWmIcon(XInternAtom(display, "_NET_WM_ICON", False)),
       netActiveWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
@@ -22,6 +23,26 @@ X11Atoms::X11Atoms(Display* display)
       motifWmHints(XInternAtom(display, "_MOTIF_WM_HINTS", False)),
       utf8String(XInternAtom(display, "UTF8_STRING", False))
 {
+}
+
+bool ManagerHoldsIconic(Display* display, ::Window window, const X11Atoms& atoms)
+{
+    constexpr long ICONIC_STATE = 3;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, atoms.wmState, 0, 2, False, atoms.wmState, &type, &format,
+                                         &count, &after, &data) == Success;
+    // The state is the first of the property's two 32-bit words, handed back as longs.
+    const bool iconic = read && data != nullptr && format == 32 && count >= 1 &&
+                        reinterpret_cast<const long*>(data)[0] == ICONIC_STATE;
+    if (data != nullptr)
+    {
+        XFree(data);
+    }
+    return iconic;
 }
 
 void SetWindowClass(Display* display, ::Window window, const std::string& programName)

@@ -21,6 +21,7 @@ struct X11Atoms
 
     Atom wmProtocols;
     Atom wmDeleteWindow;
+    Atom wmState;
     Atom netWmName;
     Atom netWmIcon;
     Atom netActiveWindow;
@@ -30,6 +31,10 @@ struct X11Atoms
     Atom motifWmHints;
     Atom utf8String;
 };
+
+// Whether the window manager holds the window iconic (WM_STATE IconicState): minimised by the
+// manager, a task bar or another client's request.
+bool ManagerHoldsIconic(Display* display, ::Window window, const X11Atoms& atoms);
 
 // WM_CLASS: the program's name as instance and class, so a desktop groups its windows.
 void SetWindowClass(Display* display, ::Window window, const std::string& programName);

@@ -61,6 +61,7 @@ public:
     void OnExposed() override;
     void OnMoved(int x, int y) override;
     void OnRestored() override;
+    void OnMinimized() override;
     void OnFocusChanged(bool focused) override;
 
     // Where the display window is, as this side last placed it or heard from the display; a
@@ -531,6 +532,16 @@ void WindowInput::OnRestored()
     if (IsWindow(m_top) && IsIconic(m_top))
     {
         PostMessage(m_top, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+}
+
+void WindowInput::OnMinimized()
+{
+    // The window becomes minimised here too, as its own minimise box makes it; the display
+    // knows already and asks nothing again.
+    if (IsWindow(m_top) && !IsIconic(m_top))
+    {
+        PostMessage(m_top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
 }
 

@@ -234,6 +234,33 @@ TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
     ASSERT_TRUE(LoopUntil([&] { return desktop.Find("Frame") && desktop.Find("Frame")->x == 260; }));
     EXPECT_EQ(desktop.Find("Frame")->y, 190);
 
+    // Its sizing border dragged out: the window grows with it, and the X window follows.
+    desktop.Drag(260 + 320 - 2, 190 + 100, 260 + 320 - 2 + 40, 190 + 100);
+    ASSERT_TRUE(LoopUntil([&] { return frame->Count(WM_EXITSIZEMOVE) == 2; }));
+    EXPECT_EQ(RectOf(frame->hwnd).right - RectOf(frame->hwnd).left, 360);
+    EXPECT_GE(frame->Count(WM_SIZING), 1u);
+    ASSERT_TRUE(LoopUntil([&] { return desktop.Find("Frame") && desktop.Find("Frame")->width == 360; }));
+
+    // A manager minimises the window (WM_STATE iconic, then unmapped): it is minimised for the
+    // program too, so nothing takes its minimised place for a real one; mapped again, it is
+    // restored.
+    {
+        const Atom wmState = XInternAtom(desktop.Get(), "WM_STATE", False);
+        long iconic[2] = {3, 0};
+        XChangeProperty(desktop.Get(), desktop.Find("Frame")->window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(iconic), 2);
+        XSync(desktop.Get(), False);
+        ASSERT_TRUE(LoopUntil([&] { return IsIconic(frame->hwnd) != FALSE; }));
+        long normal[2] = {1, 0};
+        XChangeProperty(desktop.Get(), desktop.Find("Frame")->window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(normal), 2);
+        XUnmapWindow(desktop.Get(), desktop.Find("Frame")->window);
+        XMapWindow(desktop.Get(), desktop.Find("Frame")->window);
+        XSync(desktop.Get(), False);
+        ASSERT_TRUE(LoopUntil([&] { return IsIconic(frame->hwnd) == FALSE; }));
+        EXPECT_EQ(RectOf(frame->hwnd).right - RectOf(frame->hwnd).left, 360);
+    }
+
     // The blank right end of a caption without a close box does not close its window.
     desktop.Click(500 + 200 - 8, 400 + 8);
     ASSERT_TRUE(LoopUntil([&] { return panel.Count(WM_EXITSIZEMOVE) == 1; }));
