@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <cctype>
+#include <cstdlib>
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/controls/ControlBase.h"
@@ -21,6 +22,10 @@ constexpr int HEADER_HEIGHT = 20;
 constexpr int ROW_HEIGHT = 17;
 constexpr int STATE_ICON_WIDTH = 16;
 constexpr int TEXT_PADDING = 6;
+// How near a heading's right edge the pointer takes the divider, and how far a heading must be
+// dragged before it moves.
+constexpr int DIVIDER_REACH = 4;
+constexpr int HEADING_DRAG_START = 5;
 constexpr UINT STATE_BITS = LVIS_FOCUSED | LVIS_SELECTED | LVIS_CUT | LVIS_DROPHILITED | LVIS_OVERLAYMASK |
                             LVIS_STATEIMAGEMASK;
 
@@ -86,13 +91,31 @@ private:
             NotifyCode(NM_KILLFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
-            MouseDown(PointFromLParam(lParam), wParam, false);
+            if (!HeaderMouseDown(PointFromLParam(lParam), false))
+            {
+                MouseDown(PointFromLParam(lParam), wParam, false);
+            }
             return 0;
         case WM_LBUTTONDBLCLK:
-            DoubleClick(PointFromLParam(lParam), wParam);
+            if (!HeaderMouseDown(PointFromLParam(lParam), true))
+            {
+                DoubleClick(PointFromLParam(lParam), wParam);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            HeaderMouseMove(PointFromLParam(lParam));
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Taken away mid-drag: a heading being moved stays where it was.
+            EndHeaderDrag(false);
             return 0;
         case WM_LBUTTONUP:
-            if (m_clickPending)
+            if (m_headerDrag != HeaderDrag::None)
+            {
+                HeaderMouseMove(PointFromLParam(lParam));
+                EndHeaderDrag(true);
+            }
+            else if (m_clickPending)
             {
                 m_clickPending = false;
                 SendActivate(NM_CLICK, m_clickItem, m_clickSubItem, PointFromLParam(lParam));
@@ -228,7 +251,13 @@ private:
             {
                 return FALSE;
             }
+            EndHeaderDrag(false);
             m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(index));
+            m_order.erase(std::find(m_order.begin(), m_order.end(), index));
+            for (std::size_t& shown : m_order)
+            {
+                shown -= shown > index ? 1 : 0;
+            }
             for (Row& row : m_rows)
             {
                 if (index < row.texts.size() && index > 0)
@@ -411,14 +440,33 @@ private:
         }
         return width;
     }
+    // Columns stand in display order, which the user changes by dragging a heading in a list with
+    // header drag-and-drop; a column's sub-item number never changes. Past the last column is the
+    // right end of them all.
     int ColumnLeft(std::size_t column) const
     {
         int x = -m_scrollX;
-        for (std::size_t i = 0; i < column && i < m_columns.size(); ++i)
+        for (std::size_t shown : m_order)
         {
-            x += m_columns[i].cx;
+            if (shown == column)
+            {
+                break;
+            }
+            x += m_columns[shown].cx;
         }
         return x;
+    }
+    int ColumnRight(std::size_t column) const { return ColumnLeft(column) + m_columns[column].cx; }
+    std::size_t DisplayPosition(std::size_t column) const
+    {
+        return static_cast<std::size_t>(std::find(m_order.begin(), m_order.end(), column) - m_order.begin());
+    }
+    void MoveColumn(std::size_t column, std::size_t position)
+    {
+        m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(DisplayPosition(column)));
+        position = std::min(position, m_order.size());
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), column);
+        Invalidate();
     }
 
     // Notifications carry the row, its states and its data.
@@ -842,8 +890,17 @@ private:
         {
             c.image = column->iImage;
         }
+        EndHeaderDrag(false);
         index = std::min(index, static_cast<int>(m_columns.size()));
         m_columns.insert(m_columns.begin() + index, std::move(c));
+        const auto inserted = static_cast<std::size_t>(index);
+        for (std::size_t& shown : m_order)
+        {
+            shown += shown >= inserted ? 1 : 0;
+        }
+        const int position = (column->mask & LVCF_ORDER) ? column->iOrder : index;
+        m_order.insert(m_order.begin() + std::clamp<std::ptrdiff_t>(position, 0, static_cast<std::ptrdiff_t>(m_order.size())),
+                       inserted);
         Invalidate();
         return index;
     }
@@ -869,6 +926,10 @@ private:
             {
                 c.text = column->pszText;
             }
+            if ((column->mask & LVCF_ORDER) && column->iOrder >= 0)
+            {
+                MoveColumn(index, static_cast<std::size_t>(column->iOrder));
+            }
             Invalidate();
             return TRUE;
         }
@@ -888,6 +949,10 @@ private:
         {
             column->iSubItem = static_cast<int>(index);
         }
+        if (column->mask & LVCF_ORDER)
+        {
+            column->iOrder = static_cast<int>(DisplayPosition(index));
+        }
         return TRUE;
     }
 
@@ -899,14 +964,16 @@ private:
         }
         if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
         {
-            int widest = width == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(Hwnd(), Font(), m_columns[index].text) : 0;
+            const bool useHeader = width == LVSCW_AUTOSIZE_USEHEADER;
+            int widest = useHeader ? TextWidth(Hwnd(), Font(), m_columns[index].text) : 0;
             for (int i = 0; i < Count(); ++i)
             {
                 widest = std::max(widest, TextWidth(Hwnd(), Font(), SubText(i, static_cast<int>(index))));
             }
             width = widest + 2 * TEXT_PADDING + (index == 0 && CheckBoxes() ? STATE_ICON_WIDTH : 0);
-            if (index + 1 == m_columns.size() && width == LVSCW_AUTOSIZE_USEHEADER)
+            if (useHeader && m_order.back() == index)
             {
+                // The last column with its heading's width fills the rest of the list.
                 width = std::max(width, static_cast<int>(rects::Width(Client())) - ColumnLeft(index));
             }
         }
@@ -937,11 +1004,13 @@ private:
     {
         int top = HeaderHeight() + (index - m_top) * RowHeight();
         RECT bounds{-m_scrollX, top, -m_scrollX + TotalWidth(), top + RowHeight()};
-        int x = -m_scrollX + (CheckBoxes() ? STATE_ICON_WIDTH : 0);
+        // The check box, the icon and the label are in column 0, wherever it has been moved to.
+        const int col0Left = m_columns.empty() ? bounds.left : ColumnLeft(0);
+        const int col0Right = m_columns.empty() ? bounds.right : ColumnRight(0);
+        int x = col0Left + (CheckBoxes() ? STATE_ICON_WIDTH : 0);
         int cx = 0;
         int cy = 0;
         int iconWidth = (m_smallImages != nullptr && ImageList_GetIconSize(m_smallImages, &cx, &cy)) ? cx + 2 : 0;
-        int col0Right = m_columns.empty() ? bounds.right : -m_scrollX + m_columns[0].cx;
         switch (code)
         {
         case LVIR_ICON:
@@ -949,7 +1018,8 @@ private:
         case LVIR_LABEL:
             return RECT{x + iconWidth, top, col0Right, bounds.bottom};
         case LVIR_SELECTBOUNDS:
-            return FullRow() ? RECT{x, top, bounds.right, bounds.bottom} : RECT{x, top, col0Right, bounds.bottom};
+            return FullRow() ? RECT{col0Left == bounds.left ? x : bounds.left, top, bounds.right, bounds.bottom}
+                             : RECT{x, top, col0Right, bounds.bottom};
         default:
             return bounds;
         }
@@ -979,14 +1049,12 @@ private:
             info.flags = LVHT_NOWHERE;
             return;
         }
-        int left = 0;
         for (std::size_t c = 0; c < m_columns.size(); ++c)
         {
-            if (x >= left && x < left + m_columns[c].cx)
+            if (pt.x >= ColumnLeft(c) && pt.x < ColumnRight(c))
             {
                 info.iSubItem = static_cast<int>(c);
             }
-            left += m_columns[c].cx;
         }
         if (info.iSubItem > 0 && !FullRow())
         {
@@ -995,7 +1063,7 @@ private:
             return;
         }
         info.iItem = row;
-        if (CheckBoxes() && x < STATE_ICON_WIDTH)
+        if (CheckBoxes() && info.iSubItem == 0 && pt.x < ColumnLeft(0) + STATE_ICON_WIDTH)
         {
             info.flags = LVHT_ONITEMSTATEICON;
         }
@@ -1116,6 +1184,166 @@ private:
             SelectByUser(info.iItem, keys);
         }
         m_clickPending = Alive();
+    }
+
+    // The header. A press on a divider resizes the column to its left, and a double click there
+    // fits the column to its widest text. A press on a heading holds it down: dragged in a list with
+    // header drag-and-drop it moves the column, and let go where it was pressed it is a click, which
+    // the parent hears of unless the header does not sort.
+    enum class HeaderDrag
+    {
+        None,
+        Divider,
+        Heading,
+    };
+
+    // Where several dividers meet, as after a column was narrowed to nothing, the last in display
+    // order is taken, so that the hidden column can be pulled open again.
+    int DividerAt(int x) const
+    {
+        int found = -1;
+        for (std::size_t shown : m_order)
+        {
+            if (std::abs(x - ColumnRight(shown)) <= DIVIDER_REACH)
+            {
+                found = static_cast<int>(shown);
+            }
+        }
+        return found;
+    }
+    int HeadingAt(POINT pt) const
+    {
+        if (pt.y < 0 || pt.y >= HeaderHeight())
+        {
+            return -1;
+        }
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+        {
+            if (pt.x >= ColumnLeft(c) && pt.x < ColumnRight(c))
+            {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    }
+    // The display position a dragged heading let go at x takes: before the first column whose
+    // middle is right of x.
+    std::size_t DropPositionAt(int x) const
+    {
+        for (std::size_t position = 0; position < m_order.size(); ++position)
+        {
+            const std::size_t c = m_order[position];
+            if (x < (ColumnLeft(c) + ColumnRight(c)) / 2)
+            {
+                return position;
+            }
+        }
+        return m_order.size();
+    }
+
+    bool HeaderMouseDown(POINT pt, bool doubleClick)
+    {
+        if (pt.y < 0 || pt.y >= HeaderHeight())
+        {
+            return false;
+        }
+        EndHeaderDrag(false);
+        const int divider = DividerAt(pt.x);
+        if (divider >= 0)
+        {
+            if (doubleClick)
+            {
+                SetColumnWidth(static_cast<std::size_t>(divider), LVSCW_AUTOSIZE);
+            }
+            else
+            {
+                StartHeaderDrag(HeaderDrag::Divider, static_cast<std::size_t>(divider), pt);
+            }
+            return true;
+        }
+        const int heading = HeadingAt(pt);
+        if (heading >= 0 && (!(Style() & LVS_NOSORTHEADER) || (m_exStyle & LVS_EX_HEADERDRAGDROP)))
+        {
+            StartHeaderDrag(HeaderDrag::Heading, static_cast<std::size_t>(heading), pt);
+        }
+        return true;
+    }
+
+    void StartHeaderDrag(HeaderDrag kind, std::size_t column, POINT pt)
+    {
+        m_headerDrag = kind;
+        m_dragColumn = column;
+        m_dragStart = pt;
+        m_dragPoint = pt;
+        m_dragWidth = m_columns[column].cx;
+        m_headingMoved = false;
+        SetCapture(Hwnd());
+        Invalidate();
+    }
+
+    void HeaderMouseMove(POINT pt)
+    {
+        if (m_headerDrag == HeaderDrag::None)
+        {
+            return;
+        }
+        m_dragPoint = pt;
+        if (m_headerDrag == HeaderDrag::Divider)
+        {
+            const int width = std::max(0, m_dragWidth + pt.x - m_dragStart.x);
+            if (width != m_columns[m_dragColumn].cx)
+            {
+                SetColumnWidth(m_dragColumn, width);
+            }
+            return;
+        }
+        if (!m_headingMoved && (m_exStyle & LVS_EX_HEADERDRAGDROP) && std::abs(pt.x - m_dragStart.x) >= HEADING_DRAG_START)
+        {
+            m_headingMoved = true;
+        }
+        if (m_headingMoved && DropPositionAt(pt.x) != m_dropPosition)
+        {
+            m_dropPosition = DropPositionAt(pt.x);
+            Invalidate();
+        }
+    }
+
+    // Let go (commit) or broken off: by a capture taken away, or columns inserted or deleted.
+    void EndHeaderDrag(bool commit)
+    {
+        if (m_headerDrag == HeaderDrag::None)
+        {
+            return;
+        }
+        const HeaderDrag kind = m_headerDrag;
+        const bool moved = m_headingMoved;
+        m_headerDrag = HeaderDrag::None;
+        m_headingMoved = false;
+        if (GetCapture() == Hwnd())
+        {
+            ReleaseCapture();
+        }
+        Invalidate();
+        if (!commit || kind != HeaderDrag::Heading)
+        {
+            return;
+        }
+        if (moved)
+        {
+            const std::size_t from = DisplayPosition(m_dragColumn);
+            const std::size_t to = m_dropPosition > from ? m_dropPosition - 1 : m_dropPosition;
+            if (to != from)
+            {
+                MoveColumn(m_dragColumn, to);
+            }
+        }
+        else if (!(Style() & LVS_NOSORTHEADER) && HeadingAt(m_dragPoint) == static_cast<int>(m_dragColumn))
+        {
+            NMLISTVIEW nm;
+            nm.iItem = -1;
+            nm.iSubItem = static_cast<int>(m_dragColumn);
+            Notify(&nm.hdr, LVN_COLUMNCLICK);
+        }
     }
 
     void DoubleClick(POINT pt, WPARAM keys)
@@ -1243,7 +1471,7 @@ private:
                 UINT image = (row.state & LVIS_STATEIMAGEMASK) >> 12;
                 if (image != 0)
                 {
-                    DrawCheckBox(dc, -m_scrollX + 2, top + (rowHeight - 13) / 2, image == 2);
+                    DrawCheckBox(dc, ColumnLeft(0) + 2, top + (rowHeight - 13) / 2, image == 2);
                 }
             }
             if (m_smallImages != nullptr)
@@ -1257,7 +1485,7 @@ private:
             }
             for (std::size_t c = 0; c < m_columns.size(); ++c)
             {
-                RECT cell{ColumnLeft(c), top, ColumnLeft(c) + m_columns[c].cx, top + rowHeight};
+                RECT cell{ColumnLeft(c), top, ColumnRight(c), top + rowHeight};
                 if (c == 0)
                 {
                     cell.left = label.left;
@@ -1292,7 +1520,7 @@ private:
             }
             for (std::size_t c = 0; c < m_columns.size(); ++c)
             {
-                int x = ColumnLeft(c + 1) - 1;
+                int x = ColumnRight(c) - 1;
                 MoveToEx(dc, x, header, nullptr);
                 LineTo(dc, x, rc.bottom);
             }
@@ -1303,24 +1531,32 @@ private:
         {
             for (std::size_t c = 0; c <= m_columns.size(); ++c)
             {
-                RECT cell{ColumnLeft(c), 0, c < m_columns.size() ? ColumnLeft(c) + m_columns[c].cx : rc.right, header};
+                RECT cell{ColumnLeft(c), 0, c < m_columns.size() ? ColumnRight(c) : rc.right, header};
                 if (rects::Empty(cell))
                 {
                     continue;
                 }
+                const bool pressed = m_headerDrag == HeaderDrag::Heading && m_dragColumn == c;
                 FillSys(dc, cell, COLOR_BTNFACE);
                 RECT edge = cell;
-                DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+                DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
                 if (c < m_columns.size())
                 {
                     SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
                     RECT text = cell;
                     InflateRect(&text, -TEXT_PADDING, 0);
+                    OffsetRect(&text, pressed ? 1 : 0, pressed ? 1 : 0);
                     UINT align = (m_columns[c].fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
                                  : (m_columns[c].fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
                                                                                              : DT_LEFT;
                     DrawText(dc, m_columns[c].text.c_str(), -1, &text, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
                 }
+            }
+            if (m_headingMoved)
+            {
+                // Where the dragged heading would go.
+                const int x = m_dropPosition < m_order.size() ? ColumnLeft(m_order[m_dropPosition]) : ColumnLeft(m_columns.size());
+                FillSys(dc, RECT{x - 1, 0, x + 1, header}, COLOR_HIGHLIGHT);
             }
         }
         SelectObject(dc, oldFont);
@@ -1328,6 +1564,8 @@ private:
     }
 
     std::vector<Column> m_columns;
+    // Column numbers in the order they are shown.
+    std::vector<std::size_t> m_order;
     std::vector<Row> m_rows;
     DWORD m_exStyle = 0;
     int m_top = 0;
@@ -1347,6 +1585,13 @@ private:
     bool m_rightClickPending = false;
     int m_clickItem = -1;
     int m_clickSubItem = 0;
+    HeaderDrag m_headerDrag = HeaderDrag::None;
+    std::size_t m_dragColumn = 0;
+    POINT m_dragStart{};
+    POINT m_dragPoint{};
+    int m_dragWidth = 0;
+    bool m_headingMoved = false;
+    std::size_t m_dropPosition = 0;
 };
 
 } // namespace

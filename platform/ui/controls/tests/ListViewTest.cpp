@@ -24,6 +24,10 @@ struct ListFixture : ::testing::Test
             {
                 activations.push_back(*reinterpret_cast<NMITEMACTIVATE*>(header));
             }
+            else if (header->code == LVN_COLUMNCLICK)
+            {
+                columnClicks.push_back(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+            }
         };
         list = parent.Child(WC_LISTVIEW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 300, 200, 1063);
         LVCOLUMN column;
@@ -73,6 +77,7 @@ struct ListFixture : ::testing::Test
     HWND list = nullptr;
     std::vector<NMLISTVIEW> changes;
     std::vector<NMITEMACTIVATE> activations;
+    std::vector<int> columnClicks;
 };
 
 // Where the left button is let go by the timer of the held-press case below.
@@ -158,6 +163,93 @@ TEST_F(ListFixture, MoreRowsThanFitShowAScrollBarTheMouseWorks)
     EXPECT_FALSE(hasBar());
     GetClientRect(list, &client);
     EXPECT_EQ(client.right, 300);
+}
+
+// The header as a person uses it: "Clk Master" 0-70 and "Devices" 70-230 at the top.
+TEST_F(ListFixture, TheHeaderResizesColumnsByTheirDividersAndMovesThemWhenDragAndDropIsOn)
+{
+    Insert(0, "on", 1);
+    LVITEM sub;
+    sub.iSubItem = 1;
+    sub.pszText = const_cast<char*>("ADC");
+    SendMessage(list, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&sub));
+    auto at = [&](int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(list, &pt);
+        return pt;
+    };
+    auto drag = [&](POINT from, POINT to) {
+        testing::MouseDownAt(at(from.x, from.y));
+        testing::MouseMoveTo(at((from.x + to.x) / 2, to.y));
+        testing::MouseMoveTo(at(to.x, to.y));
+        testing::MouseUpAt(at(to.x, to.y));
+    };
+    auto width = [&](int column) { return static_cast<int>(SendMessage(list, LVM_GETCOLUMNWIDTH, column, 0)); };
+    auto order = [&](int column) {
+        LVCOLUMN info;
+        info.mask = LVCF_ORDER;
+        SendMessage(list, LVM_GETCOLUMN, column, reinterpret_cast<LPARAM>(&info));
+        return info.iOrder;
+    };
+
+    // A divider taken just right of the edge widens the column to its left; a double click on it
+    // fits the column to its text.
+    drag({72, 10}, {112, 10});
+    EXPECT_EQ(width(0), 110);
+    EXPECT_EQ(width(1), 160);
+    testing::DoubleClick(list, {110 + 160, 10});
+    EXPECT_LT(width(1), 60);
+    EXPECT_GT(width(1), 12);
+    // Narrowed to nothing and pulled open again from the same place.
+    drag({110, 10}, {-20, 10});
+    EXPECT_EQ(width(0), 0);
+    drag({0, 10}, {50, 10});
+    EXPECT_EQ(width(0), 50);
+    EXPECT_TRUE(columnClicks.empty());
+    EXPECT_TRUE(activations.empty()); // the header is no row
+
+    // A click on a heading is reported; without drag-and-drop a drag moves nothing.
+    testing::Click(list, {50 + width(1) / 2, 10});
+    EXPECT_EQ(columnClicks, std::vector<int>{1});
+    columnClicks.clear();
+    drag({70, 10}, {5, 10});
+    EXPECT_EQ(order(1), 1);
+
+    // With drag-and-drop, "Devices" dropped before "Clk Master" stands first; the sub-items keep
+    // their numbers, and the row's label is hit where column 0 now is.
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
+    const int devicesWidth = width(1);
+    drag({70, 10}, {5, 10});
+    EXPECT_EQ(order(1), 0);
+    EXPECT_EQ(order(0), 1);
+    EXPECT_TRUE(columnClicks.empty());
+    EXPECT_EQ(TextOf(0, 1), "ADC");
+    LVHITTESTINFO hit;
+    hit.pt = {devicesWidth + 10, RowY(0)};
+    EXPECT_EQ(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+    EXPECT_EQ(hit.iSubItem, 0);
+    hit.pt = {5, RowY(0)};
+    EXPECT_EQ(SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1); // column 1, no full-row selection
+    RECT label{};
+    label.left = LVIR_LABEL;
+    SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label));
+    EXPECT_EQ(label.left, devicesWidth);
+
+    // Let go short of the next middle, the heading stays; dragged past the end, it goes last.
+    drag({5, 10}, {devicesWidth / 2 + 10, 10});
+    EXPECT_EQ(order(1), 0);
+    drag({5, 10}, {devicesWidth + 50 + 20, 10});
+    EXPECT_EQ(order(1), 1);
+
+    // A column inserted first is shown first.
+    LVCOLUMN column;
+    column.mask = LVCF_WIDTH | LVCF_TEXT;
+    column.cx = 40;
+    column.pszText = const_cast<char*>("New");
+    ASSERT_EQ(SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column)), 0);
+    EXPECT_EQ(order(0), 0);
+    EXPECT_EQ(order(1), 1);
+    EXPECT_EQ(order(2), 2);
 }
 
 TEST_F(ListFixture, InsertReturnsTheIndexClampedToTheCount)
