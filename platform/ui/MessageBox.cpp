@@ -406,6 +406,12 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     HGDIOBJ oldFont = SelectObject(measure, font);
     RECT textSize{0, 0, kMaxTextWidth, 0};
     DrawText(measure, box.info.text.c_str(), -1, &textSize, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    // The caption is shown whole too, beside the close button, as far as the screen allows.
+    SelectObject(measure, GetStockObject(DEFAULT_GUI_FONT));
+    RECT captionSize{};
+    DrawText(measure, box.info.caption.c_str(), -1, &captionSize, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int captionWidth = std::min<int>(rects::Width(captionSize) + 2 * GetSystemMetrics(SM_CYCAPTION) + kMargin,
+                                           GetSystemMetrics(SM_CXSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME));
     SelectObject(measure, oldFont);
     DeleteDC(measure);
     DeleteObject(font);
@@ -421,7 +427,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     int contentBottom = std::max<int>(box.textRect.bottom, box.icon ? kMargin + kIconSize : 0);
     int buttonsWidth = static_cast<int>(buttons.size()) * kButtonWidth +
                        static_cast<int>(buttons.size() - 1) * kButtonGap;
-    int clientWidth = std::max<int>(box.textRect.right + kMargin, buttonsWidth + 2 * kMargin);
+    int clientWidth = std::max({box.textRect.right + kMargin, buttonsWidth + 2 * kMargin, captionWidth});
     int buttonTop = contentBottom + kMargin;
     int clientHeight = buttonTop + kButtonHeight + kMargin;
 

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "platform/testing/Input.h"
@@ -8,6 +10,8 @@
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
 namespace win
@@ -94,10 +98,11 @@ TEST(MessageBox, LayoutGrowsWithLinesAndPlacesButtonsInARow)
     testing::VirtualTime time;
     struct Seen
     {
+        int width = 0;
         int height = 0;
         std::vector<RECT> buttons;
     };
-    auto show = [](const char* text, UINT type) {
+    auto show = [](const char* text, UINT type, const char* caption = "Layout") {
         Seen seen;
         int token = AddModalIdleHook([&](HWND box) {
             MessageBoxInfo info;
@@ -107,6 +112,7 @@ TEST(MessageBox, LayoutGrowsWithLinesAndPlacesButtonsInARow)
             }
             RECT client;
             GetClientRect(box, &client);
+            seen.width = client.right;
             seen.height = client.bottom;
             for (int id : info.buttons)
             {
@@ -116,7 +122,7 @@ TEST(MessageBox, LayoutGrowsWithLinesAndPlacesButtonsInARow)
             }
             testing::PressDialogButton(box, info.defaultButton);
         });
-        MessageBox(nullptr, text, "Layout", type);
+        MessageBox(nullptr, text, caption, type);
         RemoveModalIdleHook(token);
         return seen;
     };
@@ -130,6 +136,18 @@ TEST(MessageBox, LayoutGrowsWithLinesAndPlacesButtonsInARow)
         EXPECT_GT(one.buttons[i].left, one.buttons[i - 1].right);
         EXPECT_EQ(one.buttons[i].right - one.buttons[i].left, one.buttons[0].right - one.buttons[0].left);
     }
+
+    // A caption longer than the text widens the box so that it is read whole beside the close button.
+    const char* longCaption = "Tern Ondine Remote Control - Converter 1";
+    Seen captioned = show("Short", MB_OK, longCaption);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE captionSize{};
+    GetTextExtentPoint32(dc, longCaption, static_cast<int>(std::strlen(longCaption)), &captionSize);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_GE(captioned.width, captionSize.cx + GetSystemMetrics(SM_CYCAPTION) + 8);
+    EXPECT_LT(show("Short", MB_OK).width, captionSize.cx);
 }
 
 TEST(MessageBox, OwnerDestroyedEndsWithCancel)
