@@ -196,6 +196,10 @@ void MouseAt(POINT screen, MouseEvent event, MouseButton button, bool deliver = 
         {
             Post(target, kNonClient[static_cast<int>(event)], static_cast<WPARAM>(hit), PackPoint(screen), screen);
         }
+        else if (event == MouseEvent::Up)
+        {
+            PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PackPoint(screen));
+        }
     }
     else
     {
@@ -287,11 +291,13 @@ void PressKey(int virtualKey, unsigned modifiers)
     // Alt and F10 are system keys themselves, as the display reports them.
     bool alt = (modifiers & Alt) != 0 || virtualKey == VK_MENU || virtualKey == VK_F10;
     Post(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
-    if (!(modifiers & (Ctrl | Alt)))
+    if (!(modifiers & Ctrl))
     {
+        // With Alt held the character is a system character, as the display reports it.
         if (char ch = CharOfKey(virtualKey, (modifiers & Shift) != 0))
         {
-            Post(target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), 1);
+            Post(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)),
+                 alt ? 0x20000001 : 1);
         }
     }
     else if ((modifiers & (Ctrl | Alt)) == Ctrl && virtualKey >= 'A' && virtualKey <= 'Z')

@@ -54,8 +54,8 @@ void QueueMouseUpAt(POINT screen);
 POINT CentreOf(const RECT& rect);
 
 // Key down and up for the focus window (the active window when nothing has the focus), with the
-// character a keyboard makes for it (Enter, Escape, Tab, Backspace, Space, letters, digits)
-// when neither Ctrl nor Alt is held, and a letter's control code with Ctrl alone.
+// character a keyboard makes for it (Enter, Escape, Tab, Backspace, Space, letters, digits):
+// WM_CHAR without Ctrl and Alt, WM_SYSCHAR with Alt alone, a letter's control code with Ctrl alone.
 void PressKey(int virtualKey, unsigned modifiers = NoModifiers);
 // WM_CHAR for each character, to the focus window.
 void TypeText(const std::string& text);

@@ -6,6 +6,7 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/KeyboardState.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Message.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Rect.h"
@@ -326,6 +327,42 @@ void TrackCaptionButton(HWND hwnd, LRESULT hit)
         command = IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
     }
     SendMessage(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+void TrackSystemMenu(HWND hwnd, POINT screen)
+{
+    const CaptionLayout layout = LayoutOf(hwnd);
+    if (!layout.hasClose)
+    {
+        return;
+    }
+    HMENU menu = CreatePopupMenu();
+    if (layout.hasMinMax)
+    {
+        const bool iconic = IsIconic(hwnd) != FALSE;
+        const bool zoomed = IsZoomed(hwnd) != FALSE;
+        auto enabled = [](bool yes) { return MF_STRING | (yes ? 0u : MF_GRAYED); };
+        AppendMenu(menu, enabled(iconic || zoomed), SC_RESTORE, "&Restore");
+        AppendMenu(menu, enabled(layout.canMinimize && !iconic), SC_MINIMIZE, "Mi&nimize");
+        AppendMenu(menu, enabled(layout.canMaximize && !zoomed), SC_MAXIMIZE, "Ma&ximize");
+        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenu(menu, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+    const auto command = static_cast<WPARAM>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    if (command != 0 && IsWindow(hwnd))
+    {
+        PostMessage(hwnd, WM_SYSCOMMAND, command, 0);
+    }
+}
+
+POINT SystemMenuPoint(HWND hwnd)
+{
+    const RECT bar = CaptionRect(hwnd);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    return POINT{window.left + bar.left, window.top + bar.bottom};
 }
 
 void RunMoveLoop(HWND hwnd, POINT start)

@@ -35,6 +35,13 @@ void RunMoveLoop(HWND hwnd, POINT start);
 // WM_SIZING, which may change it; Escape puts the window back.
 void RunSizeLoop(HWND hwnd, WPARAM edge, POINT start);
 
+// The window menu of a window with a system menu (Alt+Space, a right click on the caption), at
+// screen: Restore, Minimize and Maximize where the caption has those buttons, then Close; the
+// item chosen is sent on as its WM_SYSCOMMAND.
+void TrackSystemMenu(HWND hwnd, POINT screen);
+// Where Alt+Space opens it: under the caption's left end.
+POINT SystemMenuPoint(HWND hwnd);
+
 // The windowing layer's loop for a press it tracks (caption buttons, moves, scroll bars): runs the
 // thread's messages with the mouse captured while the left button is held. Mouse input goes to
 // follow (screen point), Escape ends with false, the release with true. Everything else is

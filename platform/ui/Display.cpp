@@ -356,6 +356,10 @@ void WindowInput::OnMouse(int x, int y, display::MouseButton button, bool down)
             PostInput(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, static_cast<WPARAM>(hit),
                       PackPoint(screen), screen);
         }
+        else if (!down)
+        {
+            PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PackPoint(screen));
+        }
         return;
     }
     POINT client = screen;

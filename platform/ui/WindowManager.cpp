@@ -373,7 +373,14 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
             return 0;
         case SC_KEYMENU:
-            TrackMenuBarFromKeyboard(GetAncestor(hwnd, GA_ROOT), static_cast<char>(lParam));
+            if (lParam == ' ')
+            {
+                TrackSystemMenu(hwnd, SystemMenuPoint(hwnd));
+            }
+            else
+            {
+                TrackMenuBarFromKeyboard(GetAncestor(hwnd, GA_ROOT), static_cast<char>(lParam));
+            }
             return 0;
         default:
             return 0;
@@ -443,8 +450,21 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             TrackMenuBarFromPoint(hwnd, pt);
         }
         return 0;
-    case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
+        if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
+        {
+            // A right click on a top-level window's caption opens its window menu.
+            const POINT screen{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
+            if (lParam != static_cast<LPARAM>(0xFFFFFFFF) &&
+                SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y))) == HTCAPTION)
+            {
+                TrackSystemMenu(hwnd, screen);
+            }
+            return 0;
+        }
+        return SendMessage(GetParent(hwnd), message, wParam, lParam);
+    case WM_MOUSEWHEEL:
     case WM_APPCOMMAND:
         if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
         {

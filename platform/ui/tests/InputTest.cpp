@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Input.h"
+#include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/KeyboardState.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
 namespace win
@@ -101,6 +104,81 @@ TEST(Input, ASizingBorderDraggedResizesTheWindowAndEscapePutsItBack)
     drag(POINT{before.right - 1, 360}, POINT{before.right - 50, 360});
     const RECT after = rect();
     EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+// The window menu: Alt+Space opens it under the caption, a right click on the caption where the
+// pointer is; what it offers follows the caption's buttons, and the item chosen is its system command.
+TEST(Input, TheWindowMenuOpensFromTheKeyboardAndTheCaptionAndSendsItsCommand)
+{
+    testing::VirtualTime time;
+    TestWindow frame(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    SetFocus(frame.hwnd);
+    auto texts = [](HMENU menu) {
+        std::vector<std::string> items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        {
+            char text[64] = {};
+            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            const bool grey = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+            items.push_back(std::string(text) + (grey ? " (grey)" : ""));
+        }
+        return items;
+    };
+    auto syscommands = [&] {
+        std::vector<WPARAM> commands;
+        for (const MSG& m : frame.log)
+        {
+            if (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) != SC_KEYMENU)
+            {
+                commands.push_back(m.wParam & 0xFFF0);
+            }
+        }
+        return commands;
+    };
+
+    RECT window{};
+    GetWindowRect(frame.hwnd, &window);
+    testing::MenuUser fromKeys({[&](const MenuTrackingState& s) {
+        EXPECT_EQ(texts(s.levels[0].menu),
+                  (std::vector<std::string>{"&Restore (grey)", "Mi&nimize", "Ma&ximize (grey)", "", "&Close\tAlt+F4"}));
+        RECT popup{};
+        GetWindowRect(s.levels[0].window, &popup);
+        EXPECT_EQ(popup.left, window.left + GetSystemMetrics(SM_CXDLGFRAME));
+        EXPECT_GE(popup.top, window.top + GetSystemMetrics(SM_CYCAPTION));
+        testing::TypeText("n");
+        return true;
+    }});
+    testing::PressKey(VK_SPACE, testing::Alt);
+    EXPECT_TRUE(fromKeys.Done());
+    testing::RunPending();
+    EXPECT_EQ(syscommands(), std::vector<WPARAM>{SC_MINIMIZE});
+    EXPECT_TRUE(IsIconic(frame.hwnd));
+    ShowWindow(frame.hwnd, SW_RESTORE);
+
+    // A right click in the client area opens no window menu.
+    {
+        testing::MenuUser none({});
+        testing::RightClick(frame.hwnd, POINT{50, 50});
+        EXPECT_EQ(frame.Count(WM_CONTEXTMENU), 1u);
+        EXPECT_TRUE(none.Done());
+    }
+
+    // On the caption: opened where the pointer is, and Close closes.
+    const POINT onCaption{window.left + 150, window.top + GetSystemMetrics(SM_CYCAPTION) / 2};
+    testing::MenuUser fromCaption({[&](const MenuTrackingState& s) {
+        RECT popup{};
+        GetWindowRect(s.levels[0].window, &popup);
+        EXPECT_EQ(popup.left, onCaption.x);
+        EXPECT_EQ(popup.top, onCaption.y);
+        testing::TypeText("c");
+        return true;
+    }});
+    testing::MouseDownAt(onCaption, testing::MouseButton::Right);
+    testing::MouseUpAt(onCaption, testing::MouseButton::Right);
+    EXPECT_TRUE(fromCaption.Done());
+    testing::RunPending();
+    EXPECT_EQ(syscommands(), (std::vector<WPARAM>{SC_MINIMIZE, SC_CLOSE}));
+    EXPECT_EQ(frame.Count(WM_CLOSE), 1u);
 }
 
 TEST(Input, KeysAndTextGoToTheFocusWindow)
