@@ -182,6 +182,12 @@ public:
             {
                 const bool down = event.type == ButtonPress;
                 const XButtonEvent& b = event.xbutton;
+                if (down && it != m_windows.end() && !it->second->Popup() && !WindowManagerRunning(m_display, m_screen))
+                {
+                    // A press on a window brings it in front of the others, other programs' too,
+                    // which a window manager would do and nothing else does without one.
+                    XRaiseWindow(m_display, event.xbutton.window);
+                }
                 if (b.button == Button4 || b.button == Button5)
                 {
                     if (down)

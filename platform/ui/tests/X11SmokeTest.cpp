@@ -119,6 +119,35 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(down.lParam)), 25);
     EXPECT_EQ(GetActiveWindow(), frame->hwnd);
 
+    // Another program's window laid over part of it: a press on the part still seen brings the
+    // window in front, though it is the active one already.
+    const ::Window other = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 200, 100, 300, 200, 0, 0, 0);
+    XMapRaised(observer, other);
+    auto frameInFront = [&] {
+        XSync(observer, False);
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(observer, DefaultRootWindow(observer), &root, &parent, &children, &count);
+        int framePlace = -1;
+        int otherPlace = -1;
+        for (unsigned i = 0; i < count; ++i) // bottom to top
+        {
+            framePlace = children[i] == xwindow ? static_cast<int>(i) : framePlace;
+            otherPlace = children[i] == other ? static_cast<int>(i) : otherPlace;
+        }
+        XFree(children);
+        return framePlace > otherPlace;
+    };
+    ASSERT_FALSE(frameInFront());
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), 50, 200, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
+    XSync(observer, False);
+    EXPECT_TRUE(LoopUntil(frameInFront));
+    XDestroyWindow(observer, other);
+
     // The window manager's close box.
     XEvent close{};
     close.xclient.type = ClientMessage;
