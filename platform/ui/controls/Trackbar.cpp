@@ -491,8 +491,21 @@ private:
         if (!(style & TBS_NOTHUMB))
         {
             RECT thumb = ThumbRect();
-            FillSys(dc, thumb, Enabled() ? COLOR_BTNFACE : COLOR_3DLIGHT);
-            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+            RECT edge = thumb;
+            DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT | BF_ADJUST);
+            FillSys(dc, edge, COLOR_BTNFACE);
+            if (!Enabled())
+            {
+                // A disabled thumb's face is dithered with the highlight colour.
+                const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+                for (int y = edge.top; y < edge.bottom; ++y)
+                {
+                    for (int x = edge.left + ((edge.left + y) & 1); x < edge.right; x += 2)
+                    {
+                        SetPixel(dc, x, y, light);
+                    }
+                }
+            }
         }
         if (Focused())
         {

@@ -90,6 +90,27 @@ TEST(Trackbar, KeysAndMouseReportScrollCodesToTheParent)
     EXPECT_EQ(codes.back(), TB_ENDTRACK);
 }
 
+TEST(Trackbar, ADisabledThumbIsDithered)
+{
+    testing::VirtualTime time;
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, TBS_VERT | TBS_NOTICKS, 10, 10, 30, 200, 7);
+    RECT thumb;
+    SendMessage(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    OffsetRect(&thumb, 10, 10);
+    InflateRect(&thumb, -2, -2); // the face inside the raised edge
+    const int area = (thumb.right - thumb.left) * (thumb.bottom - thumb.top);
+    auto light = [&] {
+        UpdateWindow(parent.hwnd);
+        return CountColor(parent.hwnd, thumb, GetSysColor(COLOR_BTNHIGHLIGHT));
+    };
+    EXPECT_EQ(light(), 0);
+    EnableWindow(bar, FALSE);
+    EXPECT_NEAR(light(), area / 2, 1);
+    EnableWindow(bar, TRUE);
+    EXPECT_EQ(light(), 0);
+}
+
 TEST(Static, NotifyStylesClicksAndTransparency)
 {
     testing::VirtualTime time;
