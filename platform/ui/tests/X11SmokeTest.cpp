@@ -275,16 +275,19 @@ TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
     // restored.
     {
         const Atom wmState = XInternAtom(desktop.Get(), "WM_STATE", False);
+        const std::optional<testing::XWindowPlace> shown = desktop.Find("Frame");
+        ASSERT_TRUE(shown.has_value());
+        const ::Window window = shown->window; // unmapped below, when it is no longer found
         long iconic[2] = {3, 0};
-        XChangeProperty(desktop.Get(), desktop.Find("Frame")->window, wmState, wmState, 32, PropModeReplace,
+        XChangeProperty(desktop.Get(), window, wmState, wmState, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(iconic), 2);
         XSync(desktop.Get(), False);
         ASSERT_TRUE(LoopUntil([&] { return IsIconic(frame->hwnd) != FALSE; }));
         long normal[2] = {1, 0};
-        XChangeProperty(desktop.Get(), desktop.Find("Frame")->window, wmState, wmState, 32, PropModeReplace,
+        XChangeProperty(desktop.Get(), window, wmState, wmState, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(normal), 2);
-        XUnmapWindow(desktop.Get(), desktop.Find("Frame")->window);
-        XMapWindow(desktop.Get(), desktop.Find("Frame")->window);
+        XUnmapWindow(desktop.Get(), window);
+        XMapWindow(desktop.Get(), window);
         XSync(desktop.Get(), False);
         ASSERT_TRUE(LoopUntil([&] { return IsIconic(frame->hwnd) == FALSE; }));
         EXPECT_EQ(RectOf(frame->hwnd).right - RectOf(frame->hwnd).left, 360);
