@@ -15,6 +15,7 @@
 
 #include "platform/display/Presenter.h"
 #include "platform/display/X11Clipboard.h"
+#include "platform/display/X11ErrorTrap.h"
 #include "platform/display/X11Keys.h"
 #include "platform/display/X11Pixels.h"
 #include "platform/display/X11Tray.h"
@@ -185,8 +186,10 @@ public:
                 if (down && it != m_windows.end() && !it->second->Popup() && !WindowManagerRunning(m_display, m_screen))
                 {
                     // A press on a window brings it in front of the others, other programs' too,
-                    // which a window manager would do and nothing else does without one.
-                    XRaiseWindow(m_display, event.xbutton.window);
+                    // and gives it the keyboard, which a window manager would do and nothing else
+                    // does without one.
+                    XRaiseWindow(m_display, b.window);
+                    TakeKeyboard(b.window, b.time);
                 }
                 if (b.button == Button4 || b.button == Button5)
                 {
@@ -276,6 +279,10 @@ public:
                 }
                 break;
             case MapNotify:
+                if (it == m_windows.end())
+                {
+                    break;
+                }
                 if (it->second->m_minimized)
                 {
                     it->second->m_minimized = false;
@@ -382,7 +389,7 @@ public:
     // plain raise of a window it does not mean to activate back under the active one: it is
     // asked the EWMH way, as an application asking with the time of the user's last press or
     // key in this program, the one that led to the request. Without a manager the window is
-    // raised and the keyboard keeps following the pointer.
+    // raised and takes the keyboard itself.
     void BringForward(::Window window)
     {
         if (WindowManagerRunning(m_display, m_screen))
@@ -393,8 +400,19 @@ public:
         else
         {
             XRaiseWindow(m_display, window);
+            TakeKeyboard(window, CurrentTime);
         }
         XFlush(m_display);
+    }
+
+    // Without a manager the program hands the keyboard to its window as the system gives it to
+    // the foreground one; another program's window that had it loses it and shows so. When the
+    // window goes, the keyboard follows the pointer again. A window whose map is still on its way
+    // cannot take it yet, which is no error.
+    void TakeKeyboard(::Window window, Time time)
+    {
+        X11ErrorTrap trap(m_display);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, time);
     }
 
     void GrabPointer(::Window window, bool grab)

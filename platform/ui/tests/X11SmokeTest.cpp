@@ -119,10 +119,27 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(down.lParam)), 25);
     EXPECT_EQ(GetActiveWindow(), frame->hwnd);
 
-    // Another program's window laid over part of it: a press on the part still seen brings the
-    // window in front, though it is the active one already.
+    // The press gave it the keyboard, nobody else would without a window manager.
+    auto focus = [&] {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(observer, &focused, &revert);
+        return focused;
+    };
+    EXPECT_EQ(focus(), xwindow);
+
+    // Another program's window laid over part of it takes the keyboard: the window is no longer
+    // active. A press on the part still seen brings it in front with the keyboard, active again.
     const ::Window other = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 200, 100, 300, 200, 0, 0, 0);
     XMapRaised(observer, other);
+    XSync(observer, False);
+    ASSERT_TRUE(LoopUntil([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(observer, other, &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(observer, other, RevertToPointerRoot, CurrentTime);
+    XSync(observer, False);
+    EXPECT_TRUE(LoopUntil([&] { return GetActiveWindow() == nullptr; }));
     auto frameInFront = [&] {
         XSync(observer, False);
         ::Window root = 0;
@@ -146,6 +163,8 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
     XSync(observer, False);
     EXPECT_TRUE(LoopUntil(frameInFront));
+    EXPECT_EQ(focus(), xwindow);
+    EXPECT_TRUE(LoopUntil([&] { return GetActiveWindow() == frame->hwnd; }));
     XDestroyWindow(observer, other);
 
     // The window manager's close box.
