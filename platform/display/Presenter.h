@@ -50,6 +50,9 @@ struct InputSink
     // The desktop gave the window the keyboard, or moved it to a window of another program (or
     // to none). Not reported where the keyboard just follows the pointer.
     virtual void OnFocusChanged(bool /*focused*/) {}
+    // Whether the window is the program's active one: where nobody hands the keyboard out, an
+    // active window takes it as it appears.
+    virtual bool IsActive() const { return false; }
 };
 
 class DisplayWindow;

@@ -298,6 +298,15 @@ public:
                     window->m_minimized = true;
                     sink.OnMinimized();
                 }
+                else if (window != nullptr && event.xproperty.atom == m_atoms.shown && window->m_mapped &&
+                         sink.IsActive())
+                {
+                    // The program's active window has appeared (a program started, a dialog
+                    // opened) on a desktop without a manager: it is the foreground window and
+                    // takes the keyboard, as of its showing; the server refuses the request when
+                    // the keyboard has been given elsewhere since.
+                    TakeKeyboard(event.xproperty.window, event.xproperty.time);
+                }
                 else
                 {
                     --delivered;
@@ -371,6 +380,11 @@ public:
         if (visible)
         {
             XMapRaised(m_display, window);
+            if (!self.Popup() && !WindowManagerRunning(m_display, m_screen))
+            {
+                // Its change notice carries the server's time of the showing.
+                XChangeProperty(m_display, window, m_atoms.shown, XA_INTEGER, 32, PropModeReplace, nullptr, 0);
+            }
         }
         else
         {

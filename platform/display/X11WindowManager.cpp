@@ -14,6 +14,7 @@ X11Atoms::X11Atoms(Display* display)
     : wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
       wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)),
       wmState(XInternAtom(display, "WM_STATE", False)),
+      shown(XInternAtom(display, "_PLATFORM_SHOWN", False)),
       netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
       netWmIcon(XInternAtom(display, "_NET_WM_ICON", False)),
       netActiveWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),

@@ -22,6 +22,8 @@ struct X11Atoms
     Atom wmProtocols;
     Atom wmDeleteWindow;
     Atom wmState;
+    // The platform's own: emptied on a window as it is shown, for the server's time of the showing.
+    Atom shown;
     Atom netWmName;
     Atom netWmIcon;
     Atom netActiveWindow;

@@ -63,6 +63,7 @@ public:
     void OnRestored() override;
     void OnMinimized() override;
     void OnFocusChanged(bool focused) override;
+    bool IsActive() const override { return IsWindow(m_top) && GetActiveWindow() == m_top; }
 
     // Where the display window is, as this side last placed it or heard from the display; a
     // placement the same as this is not sent again, so a move the display reports never

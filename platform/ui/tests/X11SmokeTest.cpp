@@ -105,6 +105,15 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
             return CountWindowsOfSize(observer, 320, 210, &xwindow) == 1;
         }));
 
+    // Shown as the active window with nobody to hand the keyboard out, it takes it.
+    auto focus = [&] {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(observer, &focused, &revert);
+        return focused;
+    };
+    EXPECT_TRUE(LoopUntil([&] { return focus() == xwindow; }));
+
     // A click in the child through the X server, at its screen position.
     POINT inChild{30, 25};
     ClientToScreen(child.hwnd, &inChild);
@@ -119,13 +128,6 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(down.lParam)), 25);
     EXPECT_EQ(GetActiveWindow(), frame->hwnd);
 
-    // The press gave it the keyboard, nobody else would without a window manager.
-    auto focus = [&] {
-        ::Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(observer, &focused, &revert);
-        return focused;
-    };
     EXPECT_EQ(focus(), xwindow);
 
     // Another program's window laid over part of it takes the keyboard: the window is no longer
