@@ -365,6 +365,37 @@ POINT SystemMenuPoint(HWND hwnd)
     return POINT{window.left + bar.left, window.top + bar.bottom};
 }
 
+namespace
+{
+
+// The loop of a caption's or a border's drag: the window takes the place step gives for each
+// pointer position (screen) until the button is released; Escape puts it back where it was.
+void RunSizeMoveLoop(HWND hwnd, const RECT& origin, const std::function<RECT(POINT)>& step)
+{
+    SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    auto place = [&](const RECT& r)
+    {
+        RECT now{};
+        if (GetWindowRect(hwnd, &now) && !EqualRect(&now, &r))
+        {
+            const bool sameSize = rects::Width(now) == rects::Width(r) && rects::Height(now) == rects::Height(r);
+            SetWindowPos(hwnd, nullptr, r.left, r.top, rects::Width(r), rects::Height(r),
+                         SWP_NOZORDER | SWP_NOACTIVATE | (sameSize ? SWP_NOSIZE : 0));
+        }
+    };
+    const bool released = TrackLeftButton(hwnd, [&](POINT screen) { place(step(screen)); });
+    if (IsWindow(hwnd))
+    {
+        if (!released)
+        {
+            place(origin);
+        }
+        SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+    }
+}
+
+} // namespace
+
 void RunMoveLoop(HWND hwnd, POINT start)
 {
     RECT origin{};
@@ -372,25 +403,8 @@ void RunMoveLoop(HWND hwnd, POINT start)
     {
         return;
     }
-    SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-    auto moveTo = [&](int x, int y)
-    {
-        RECT now{};
-        if (GetWindowRect(hwnd, &now) && (now.left != x || now.top != y))
-        {
-            SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    };
-    const bool released = TrackLeftButton(
-        hwnd, [&](POINT screen) { moveTo(origin.left + screen.x - start.x, origin.top + screen.y - start.y); });
-    if (IsWindow(hwnd))
-    {
-        if (!released)
-        {
-            moveTo(origin.left, origin.top);
-        }
-        SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
-    }
+    RunSizeMoveLoop(hwnd, origin,
+                    [&](POINT screen) { return rects::Offset(origin, screen.x - start.x, screen.y - start.y); });
 }
 
 void RunSizeLoop(HWND hwnd, WPARAM edge, POINT start)
@@ -408,53 +422,35 @@ void RunSizeLoop(HWND hwnd, WPARAM edge, POINT start)
     // A window is never dragged smaller than its caption's buttons and frame need.
     const int minWidth = GetSystemMetrics(SM_CXMINTRACK);
     const int minHeight = GetSystemMetrics(SM_CYMINTRACK);
-    SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-    auto place = [&](RECT r)
-    {
-        RECT now{};
-        if (GetWindowRect(hwnd, &now) && !EqualRect(&now, &r))
-        {
-            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    };
     // Each step offers the window as it stands with the dragged edges where the pointer holds
     // them, so what WM_SIZING made of the last step (a window that slides instead of growing)
     // is what the next one starts from.
-    const bool released = TrackLeftButton(hwnd,
-                                          [&](POINT screen)
-                                          {
-                                              const int dx = screen.x - start.x;
-                                              const int dy = screen.y - start.y;
-                                              RECT r{};
-                                              GetWindowRect(hwnd, &r);
-                                              if (left)
-                                              {
-                                                  r.left = std::min(origin.left + dx, r.right - minWidth);
-                                              }
-                                              if (right)
-                                              {
-                                                  r.right = std::max(origin.right + dx, r.left + minWidth);
-                                              }
-                                              if (top)
-                                              {
-                                                  r.top = std::min(origin.top + dy, r.bottom - minHeight);
-                                              }
-                                              if (bottom)
-                                              {
-                                                  r.bottom = std::max(origin.bottom + dy, r.top + minHeight);
-                                              }
-                                              SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
-                                              place(r);
-                                          });
-    if (IsWindow(hwnd))
-    {
-        if (!released)
-        {
-            place(origin);
-        }
-        SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
-    }
+    RunSizeMoveLoop(hwnd, origin,
+                    [&](POINT screen)
+                    {
+                        const int dx = screen.x - start.x;
+                        const int dy = screen.y - start.y;
+                        RECT r{};
+                        GetWindowRect(hwnd, &r);
+                        if (left)
+                        {
+                            r.left = std::min(origin.left + dx, r.right - minWidth);
+                        }
+                        if (right)
+                        {
+                            r.right = std::max(origin.right + dx, r.left + minWidth);
+                        }
+                        if (top)
+                        {
+                            r.top = std::min(origin.top + dy, r.bottom - minHeight);
+                        }
+                        if (bottom)
+                        {
+                            r.bottom = std::max(origin.bottom + dy, r.top + minHeight);
+                        }
+                        SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+                        return r;
+                    });
 }
 
 } // namespace win

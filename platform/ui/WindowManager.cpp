@@ -24,6 +24,13 @@ namespace win
 namespace
 {
 
+// The point a mouse message packs in lParam, signed words.
+POINT PointOf(LPARAM lParam)
+{
+    return POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                 static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
+}
+
 WPARAM SizeKind(HWND hwnd)
 {
     if (IsIconic(hwnd))
@@ -274,8 +281,7 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_NCHITTEST:
-        return HitTest(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                                   static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+        return HitTest(hwnd, PointOf(lParam));
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd))
         {
@@ -361,16 +367,13 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             // The caption's drag (SC_MOVE with HTCAPTION); the keyboard's move is not offered.
             if ((wParam & 0x000F) == static_cast<WPARAM>(HTCAPTION))
             {
-                RunMoveLoop(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                                        static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+                RunMoveLoop(hwnd, PointOf(lParam));
             }
             return 0;
         case SC_SIZE:
             // A sizing border's drag (SC_SIZE with the WMSZ_ edge); the keyboard's size is not
             // offered.
-            RunSizeLoop(hwnd, wParam & 0x000F,
-                        POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                              static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+            RunSizeLoop(hwnd, wParam & 0x000F, PointOf(lParam));
             return 0;
         case SC_KEYMENU:
             if (lParam == ' ')
@@ -440,26 +443,20 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         else if (wParam == static_cast<WPARAM>(HTVSCROLL))
         {
-            TrackVerticalScrollBar(hwnd, POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                                               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
+            TrackVerticalScrollBar(hwnd, PointOf(lParam));
         }
         else if (wParam == static_cast<WPARAM>(HTMENU))
         {
-            POINT pt{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                     static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
-            TrackMenuBarFromPoint(hwnd, pt);
+            TrackMenuBarFromPoint(hwnd, PointOf(lParam));
         }
         return 0;
     case WM_CONTEXTMENU:
         if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD))
         {
             // A right click on a top-level window's caption opens its window menu.
-            const POINT screen{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam))),
-                               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
-            if (lParam != static_cast<LPARAM>(0xFFFFFFFF) &&
-                SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y))) == HTCAPTION)
+            if (lParam != static_cast<LPARAM>(0xFFFFFFFF) && SendMessage(hwnd, WM_NCHITTEST, 0, lParam) == HTCAPTION)
             {
-                TrackSystemMenu(hwnd, screen);
+                TrackSystemMenu(hwnd, PointOf(lParam));
             }
             return 0;
         }
