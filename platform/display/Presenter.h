@@ -97,6 +97,19 @@ struct IconPicture
     gdi::Surface mask;
 };
 
+// The pointer's picture over a window: one of the system's shapes, which a display shows as its
+// own cursor of that kind, or an image of the program's.
+struct PointerShape
+{
+    // The same cursor always comes with the same key; 0 is the system's arrow.
+    std::uintptr_t key = 0;
+    // The system cursor's IDC_ number (32512 the arrow); 0 for an image.
+    unsigned int standardId = 0;
+    IconPicture picture;
+    int hotX = 0;
+    int hotY = 0;
+};
+
 // Input on a notification-area icon. Implemented by the shell layer.
 struct TrayIconSink
 {
@@ -141,6 +154,8 @@ public:
     // does, so a click anywhere, also outside the program's windows, reaches it (and closes an
     // open menu).
     virtual void GrabPointer(bool /*grab*/) {}
+    // What the pointer looks like while it is over the window.
+    virtual void SetPointerShape(const PointerShape& /*shape*/) {}
     // Copies the surface (or only dirty, surface coordinates) to the display.
     virtual void Present(const gdi::Surface& surface, const RECT* dirty = nullptr) = 0;
     // The same for count parts of it, sent to the display together.

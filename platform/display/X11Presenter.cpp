@@ -15,6 +15,7 @@
 
 #include "platform/display/Presenter.h"
 #include "platform/display/X11Clipboard.h"
+#include "platform/display/X11Cursors.h"
 #include "platform/display/X11ErrorTrap.h"
 #include "platform/display/X11Keys.h"
 #include "platform/display/X11Pixels.h"
@@ -47,6 +48,7 @@ public:
     void BringForward() override;
     void SetTopmost(bool topmost) override;
     void GrabPointer(bool grab) override;
+    void SetPointerShape(const PointerShape& shape) override;
     void Present(const gdi::Surface& surface, const RECT* dirty) override;
     void PresentParts(const gdi::Surface& surface, const RECT* dirty, std::size_t count) override;
 
@@ -90,10 +92,12 @@ public:
         m_geometry = ReadScreenGeometry(m_display, m_screen, m_atoms);
         m_tray = std::make_unique<X11Tray>(m_display, m_screen);
         m_clipboard = std::make_unique<X11Clipboard>(m_display, [this] { PumpEvents(); });
+        m_cursors = std::make_unique<X11Cursors>(m_display);
     }
 
     ~X11Presenter() override
     {
+        m_cursors.reset();
         m_clipboard.reset();
         m_tray.reset();
         XCloseDisplay(m_display);
@@ -109,6 +113,8 @@ public:
         // Pop-ups sit at screen coordinates above everything, out of any manager's hands.
         attributes.override_redirect = spec.popup ? True : False;
         attributes.save_under = spec.popup ? True : False;
+        // The arrow until the program picks a cursor, rather than whatever the root window shows.
+        attributes.cursor = m_cursors->Arrow();
         // Top-level windows hear of their properties too: the manager's WM_STATE says when it
         // minimised one.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
@@ -117,7 +123,8 @@ public:
         const ::Window window = XCreateWindow(
             m_display, m_root, spec.x, spec.y, static_cast<unsigned>(std::max(spec.width, 1)),
             static_cast<unsigned>(std::max(spec.height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
-            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWSaveUnder | CWEventMask | CWCursor,
+            &attributes);
         SetWindowClass(m_display, window, m_programName);
         if (!spec.popup)
         {
@@ -445,6 +452,16 @@ public:
         XFlush(m_display);
     }
 
+    void SetPointerShape(::Window window, const PointerShape& shape)
+    {
+        if (!OnOwnThread())
+        {
+            return;
+        }
+        XDefineCursor(m_display, window, m_cursors->For(shape));
+        XFlush(m_display);
+    }
+
     void Minimize(X11Window& self, ::Window window)
     {
         if (self.m_minimized)
@@ -608,6 +625,7 @@ private:
     std::thread::id m_thread = std::this_thread::get_id();
     std::unique_ptr<X11Tray> m_tray;
     std::unique_ptr<X11Clipboard> m_clipboard;
+    std::unique_ptr<X11Cursors> m_cursors;
 };
 
 X11Window::~X11Window() { m_presenter.Forget(m_window); }
@@ -622,6 +640,10 @@ void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::BringForward() { m_presenter.BringForward(m_window); }
 void X11Window::SetTopmost(bool topmost) { m_presenter.SetTopmost(*this, m_window, topmost); }
 void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
+void X11Window::SetPointerShape(const PointerShape& shape)
+{
+    m_presenter.SetPointerShape(m_window, shape);
+}
 void X11Window::Present(const gdi::Surface& surface, const RECT* dirty)
 {
     m_presenter.Put(m_window, surface, dirty);

@@ -9,6 +9,7 @@
 #include "platform/framework/View.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/gdi/Gdi.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -50,8 +51,8 @@ bool CFrameWnd::LoadFrame(win::UINT resourceId, win::DWORD style, CWnd* parent, 
     m_strTitle = title;
     win::HMENU menu = AfxLoadMenu(resourceId);
     m_hMenuDefault = menu;
-    const char* className =
-        AfxRegisterWndClass(win::CS_DBLCLKS, nullptr, win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
+    const char* className = AfxRegisterWndClass(win::CS_DBLCLKS, win::LoadCursor(nullptr, win::IDC_ARROW),
+                                                win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
     win::RECT rect{win::CW_USEDEFAULT, win::CW_USEDEFAULT, 0, 0};
     // The frame may be gone when this fails: read nothing of it afterwards.
     if (!Create(className, m_strTitle, style, rect, parent, menu, 0, context))
@@ -84,8 +85,8 @@ win::BOOL CFrameWnd::PreCreateWindow(win::CREATESTRUCT& cs)
 {
     if (cs.lpszClass == nullptr)
     {
-        cs.lpszClass =
-            AfxRegisterWndClass(win::CS_DBLCLKS, nullptr, win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
+        cs.lpszClass = AfxRegisterWndClass(win::CS_DBLCLKS, win::LoadCursor(nullptr, win::IDC_ARROW),
+                                           win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
     }
     // The view area of a frame is sunken.
     cs.dwExStyle |= win::WS_EX_CLIENTEDGE;

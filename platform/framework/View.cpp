@@ -4,6 +4,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/FrameworkIds.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/gdi/Gdi.h"
 
@@ -42,8 +43,8 @@ win::BOOL CView::PreCreateWindow(win::CREATESTRUCT& cs)
 {
     if (cs.lpszClass == nullptr)
     {
-        cs.lpszClass =
-            AfxRegisterWndClass(win::CS_DBLCLKS, nullptr, win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
+        cs.lpszClass = AfxRegisterWndClass(win::CS_DBLCLKS, win::LoadCursor(nullptr, win::IDC_ARROW),
+                                           win::GetSysColorBrush(win::COLOR_WINDOW), nullptr);
     }
     return win::TRUE;
 }

@@ -77,28 +77,6 @@ private:
 
 std::map<std::pair<HWND, UINT>, std::unique_ptr<DesktopIcon>> g_desktopIcons;
 
-// The icon's picture for the display; empty for no icon.
-display::IconPicture PictureOf(HICON icon)
-{
-    display::IconPicture picture;
-    ICONINFO info{};
-    if (icon == nullptr || !GetIconInfo(icon, &info))
-    {
-        return picture;
-    }
-    if (auto color = gdi::SurfaceOfBitmap(info.hbmColor))
-    {
-        picture.color = *color;
-    }
-    if (auto mask = gdi::SurfaceOfBitmap(info.hbmMask))
-    {
-        picture.mask = *mask;
-    }
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return picture;
-}
-
 // Puts the icon on the desktop's notification area when the display has one.
 void ShowOnDesktopLocked(const NotifyIconRecord& icon)
 {
@@ -108,7 +86,7 @@ void ShowOnDesktopLocked(const NotifyIconRecord& icon)
         return;
     }
     auto desktop = std::make_unique<DesktopIcon>(icon.owner, icon.id);
-    desktop->m_tray = presenter->CreateTrayIcon(PictureOf(icon.icon), icon.tip, desktop.get());
+    desktop->m_tray = presenter->CreateTrayIcon(IconPictureOf(icon.icon), icon.tip, desktop.get());
     if (desktop->m_tray)
     {
         g_desktopIcons[{icon.owner, icon.id}] = std::move(desktop);
@@ -187,7 +165,7 @@ BOOL Shell_NotifyIconA(DWORD message, const NOTIFYICONDATAA* data)
         {
             if ((data->uFlags & NIF_ICON) != 0)
             {
-                desktop->second->m_tray->SetPicture(PictureOf(it->icon));
+                desktop->second->m_tray->SetPicture(IconPictureOf(it->icon));
             }
             if ((data->uFlags & NIF_TIP) != 0)
             {

@@ -12,10 +12,11 @@
 #include "platform/base/LastError.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/Painting.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -359,7 +360,7 @@ void RegisterDialogClass()
         wc.lpfnWndProc = &DefDlgProc;
         wc.cbWndExtra = DLGWINDOWEXTRA;
         wc.hbrBackground = GetSysColorBrush(COLOR_3DFACE);
-        wc.hCursor = nullptr;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = WC_DIALOG;
         RegisterClass(&wc);
         return true;

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/display/Presenter.h"
 #include "platform/sync/Thread.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
@@ -91,6 +93,8 @@ struct PresentedWindow
     bool onTop = false;
     bool topmost = false;
     bool popup = false;
+    // The cursor last shown over the window.
+    std::optional<HCURSOR> cursor;
 };
 
 struct DisplayState
@@ -411,9 +415,9 @@ void WindowInput::OnMouseMove(int x, int y)
         {
             target = m_top;
         }
-        if (SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen)) != HTCLIENT)
+        if (const LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(screen)); hit != HTCLIENT)
         {
-            PostInput(target, WM_NCMOUSEMOVE, 0, PackPoint(screen), screen);
+            PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PackPoint(screen), screen);
             return;
         }
     }
@@ -602,29 +606,23 @@ void FillIcon(HWND hwnd, display::DisplayWindowSpec& spec)
     {
         icon = LoadIcon(nullptr, MAKEINTRESOURCE(128));
     }
-    ICONINFO info;
-    if (icon == nullptr || !GetIconInfo(icon, &info))
+    const display::IconPicture picture = IconPictureOf(icon);
+    const gdi::Surface& color = picture.color;
+    const gdi::Surface& mask = picture.mask;
+    if (!color.Empty() && color.Width() == mask.Width() && color.Height() == mask.Height())
     {
-        return;
-    }
-    auto color = gdi::SurfaceOfBitmap(info.hbmColor);
-    auto mask = gdi::SurfaceOfBitmap(info.hbmMask);
-    if (color && mask && !color->Empty() && color->Width() == mask->Width() && color->Height() == mask->Height())
-    {
-        spec.iconWidth = color->Width();
-        spec.iconHeight = color->Height();
+        spec.iconWidth = color.Width();
+        spec.iconHeight = color.Height();
         spec.iconPixels.reserve(static_cast<std::size_t>(spec.iconWidth) * spec.iconHeight);
         for (int y = 0; y < spec.iconHeight; ++y)
         {
             for (int x = 0; x < spec.iconWidth; ++x)
             {
-                const bool transparent = (mask->At(x, y) & 0xFFFFFF) != 0;
-                spec.iconPixels.push_back(transparent ? 0u : (0xFF000000u | (color->At(x, y) & 0xFFFFFF)));
+                const bool transparent = (mask.At(x, y) & 0xFFFFFF) != 0;
+                spec.iconPixels.push_back(transparent ? 0u : (0xFF000000u | (color.At(x, y) & 0xFFFFFF)));
             }
         }
     }
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
 }
 
 display::DisplayWindowSpec DisplaySpecOf(HWND hwnd, const char* title, const RECT& rect)
@@ -970,6 +968,61 @@ void BringTopLevelWindowForward(HWND top)
     {
         it->second.window->BringForward();
     }
+}
+
+display::IconPicture IconPictureOf(HICON icon)
+{
+    display::IconPicture picture;
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+    {
+        return picture;
+    }
+    if (auto color = gdi::SurfaceOfBitmap(info.hbmColor))
+    {
+        picture.color = *color;
+    }
+    if (auto mask = gdi::SurfaceOfBitmap(info.hbmMask))
+    {
+        picture.mask = *mask;
+    }
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return picture;
+}
+
+void ShowCursorOnDisplay(HCURSOR cursor)
+{
+    HWND top = PointerTopLevelWindow();
+    if (top == nullptr)
+    {
+        return;
+    }
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    auto it = state.windows.find(WindowValue(top));
+    if (it == state.windows.end() || it->second.cursor == cursor)
+    {
+        return;
+    }
+    it->second.cursor = cursor;
+    // A thread that has set no cursor shows the arrow.
+    display::PointerShape shape;
+    shape.key = reinterpret_cast<std::uintptr_t>(cursor);
+    shape.standardId = cursor == nullptr ? 32512 : SystemCursorId(cursor);
+    if (shape.standardId == 0)
+    {
+        ICONINFO info{};
+        if (GetIconInfo(cursor, &info))
+        {
+            shape.hotX = static_cast<int>(info.xHotspot);
+            shape.hotY = static_cast<int>(info.yHotspot);
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+        }
+        shape.picture = IconPictureOf(cursor);
+    }
+    it->second.window->SetPointerShape(shape);
 }
 
 void NoteCaptureChanged()

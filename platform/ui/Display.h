@@ -16,7 +16,8 @@ namespace win
 namespace display
 {
 class Presenter;
-}
+struct IconPicture;
+} // namespace display
 
 // Installs the presenter every top-level window is shown through; null shows nothing.
 void SetPresenter(std::unique_ptr<display::Presenter> presenter);
@@ -56,6 +57,10 @@ void NoteTopLevelWindowClosing(HWND hwnd);
 void BringTopLevelWindowForward(HWND top);
 // The thread's mouse capture changed (or a window that may hold it was shown).
 void NoteCaptureChanged();
+// The thread set this cursor: the window its mouse input was last for shows it from now on.
+void ShowCursorOnDisplay(HCURSOR cursor);
+// An icon's or cursor's picture for the display; empty for none.
+display::IconPicture IconPictureOf(HICON icon);
 
 // Writes a PNG of every top-level window shown during the run (the last picture of those
 // already closed, the current one of the others) into folder; returns the number written.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/base/LastError.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
 
@@ -29,6 +30,8 @@ struct IconObject
     bool icon = true;
     POINT hotSpot{};
     bool shared = false;
+    // A system cursor's IDC_ number, 0 for every other image.
+    UINT systemCursorId = 0;
 };
 
 struct Icons
@@ -284,6 +287,10 @@ HICON LoadShared(HINSTANCE module, LPCSTR name, UINT type)
     if (module == nullptr && id >= 32512)
     {
         object = type == IMAGE_ICON ? StandardIcon(id) : StandardCursor(id);
+        if (type == IMAGE_CURSOR)
+        {
+            object->systemCursorId = id;
+        }
     }
     else if (const ImageResource* image = FindImageResource(module, name, type))
     {
@@ -446,10 +453,17 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR previous = t_cursor;
     t_cursor = cursor;
+    ShowCursorOnDisplay(cursor);
     return previous;
 }
 
 HCURSOR GetCursor() { return t_cursor; }
+
+UINT SystemCursorId(HCURSOR cursor)
+{
+    auto object = Find(cursor);
+    return object ? object->systemCursorId : 0;
+}
 
 HICON CreateIconFromPng(const unsigned char* data, std::size_t size, BOOL icon, POINT hotSpot)
 {

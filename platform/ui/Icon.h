@@ -66,9 +66,13 @@ BOOL GetIconSize(HICON icon, SIZE* size);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
-// The cursor shown over the thread's windows; returns the previous one.
+// The cursor shown over the thread's windows; returns the previous one. A window hears
+// WM_SETCURSOR as the mouse moves over it, and DefWindowProc shows its class's cursor there, the
+// sizing arrows over its borders and the arrow elsewhere.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The windowing layer's side: the IDC_ number of a system cursor, 0 for any other handle.
+UINT SystemCursorId(HCURSOR cursor);
 
 // Icons loaded from a PNG file's bytes (alpha is the mask); null when they are not a PNG.
 HICON CreateIconFromPng(const unsigned char* data, std::size_t size, BOOL icon, POINT hotSpot);

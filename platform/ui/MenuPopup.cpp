@@ -4,6 +4,7 @@
 
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuDrawing.h"
 #include "platform/ui/MenuModel.h"
@@ -64,6 +65,7 @@ void RegisterPopupClass()
         WNDCLASS wc{};
         wc.lpszClassName = MENU_POPUP_CLASS;
         wc.lpfnWndProc = &PopupProc;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         RegisterClass(&wc);
         return true;
     }();

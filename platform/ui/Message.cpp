@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/sync/Thread.h"
 #include "platform/time/Waiting.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/DesktopBackend.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/KeyboardState.h"
@@ -90,9 +91,12 @@ bool HandleSentMessages(DWORD threadId)
 }
 
 // Looks for the next message in retrieval order, without waiting. Sent messages must already
-// have been handled. Call with SignalMutex held.
-bool FindMessageLocked(DWORD threadId, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
+// have been handled. Call with SignalMutex held; takenInput tells whether a message removed
+// was input.
+bool FindMessageLocked(DWORD threadId, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
+                       bool& takenInput)
 {
+    takenInput = false;
     ThreadQueue& queue = QueueOfThreadLocked(threadId);
     for (auto* list : {&queue.posted, &queue.input})
     {
@@ -107,6 +111,7 @@ bool FindMessageLocked(DWORD threadId, MSG* out, HWND hwnd, UINT filterMin, UINT
                     if (list == &queue.input)
                     {
                         NoteInputMessageRetrieved(*out);
+                        takenInput = true;
                     }
                 }
                 return true;
@@ -211,12 +216,19 @@ bool AnyPaintPending(DWORD threadId)
 bool PeekOnce(DWORD threadId, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
 {
     HandleSentMessages(threadId);
+    bool found;
+    bool takenInput;
     {
         std::lock_guard lock(SignalMutex());
-        if (FindMessageLocked(threadId, msg, hwnd, filterMin, filterMax, remove))
+        found = FindMessageLocked(threadId, msg, hwnd, filterMin, filterMax, remove, takenInput);
+    }
+    if (found)
+    {
+        if (takenInput)
         {
-            return true;
+            SetCursorForMouseInput(*msg);
         }
+        return true;
     }
     return FindGeneratedMessage(threadId, msg, hwnd, filterMin, filterMax, remove);
 }

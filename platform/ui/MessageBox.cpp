@@ -234,6 +234,7 @@ void RegisterButtonClass()
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = &ButtonProc;
         wc.cbWndExtra = sizeof(void*);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = kButtonClass;
         RegisterClass(&wc);
         return true;

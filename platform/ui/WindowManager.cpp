@@ -9,6 +9,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Painting.h"
@@ -192,6 +193,50 @@ HBRUSH ControlColor(UINT message, HDC dc)
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
     return GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+// The parent has the first say, so a page can keep its own cursor over its controls; then, for
+// the window under the pointer (wParam), its class's cursor in its client area, the sizing arrows
+// over its borders, the arrow elsewhere.
+LRESULT DefaultSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    if ((GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) &&
+        SendMessage(GetParent(hwnd), WM_SETCURSOR, wParam, lParam))
+    {
+        return TRUE;
+    }
+    LPCSTR shape = IDC_ARROW;
+    switch (static_cast<SHORT>(LOWORD(lParam)))
+    {
+    case HTCLIENT:
+        if (auto window = FindWindowObject(reinterpret_cast<HWND>(wParam));
+            window && window->windowClass && window->windowClass->wc.hCursor)
+        {
+            SetCursor(window->windowClass->wc.hCursor);
+            return TRUE;
+        }
+        return FALSE;
+    case HTLEFT:
+    case HTRIGHT:
+        shape = IDC_SIZEWE;
+        break;
+    case HTTOP:
+    case HTBOTTOM:
+        shape = IDC_SIZENS;
+        break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        shape = IDC_SIZENWSE;
+        break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        shape = IDC_SIZENESW;
+        break;
+    default:
+        break;
+    }
+    SetCursor(LoadCursor(nullptr, shape));
+    return TRUE;
 }
 
 } // namespace
@@ -468,10 +513,11 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return SendMessage(GetParent(hwnd), message, wParam, lParam);
         }
         return 0;
+    case WM_SETCURSOR:
+        return DefaultSetCursor(hwnd, wParam, lParam);
     case WM_GETDLGCODE:
     case WM_GETFONT:
     case WM_SETFONT:
-    case WM_SETCURSOR:
         return 0;
     default:
         return 0;

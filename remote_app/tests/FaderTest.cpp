@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "platform/testing/Capture.h"
+#include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/ModalAnswerers.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -16,6 +18,7 @@
 #include "remote_app/FaderClasses.h"
 #include "remote_app/FaderResources.h"
 #include "remote_app/OndineResources.h"
+#include "remote_app/Resource.h"
 #include "remote_app/tests/WindowTestSupport.h"
 
 namespace
@@ -297,6 +300,15 @@ TEST_F(FaderFixture, CaretStandsOnTheKnobWhileFocusedAndHidesWhileDragging)
 
     win::SetFocus(page.Handle());
     EXPECT_EQ(win::GetCaretState().owner, nullptr);
+}
+
+TEST_F(FaderFixture, ThePointerOverItIsTheHand)
+{
+    win::POINT over{5, 50};
+    win::ClientToScreen(fader, &over);
+    win::testing::MouseMoveTo(over);
+    EXPECT_NE(win::GetCursor(), nullptr);
+    EXPECT_EQ(win::GetCursor(), LoadOndineCursor(IDC_FADER_HAND));
 }
 
 TEST(FaderResources, MadeWithTheFirstWindowAndGoneWithTheLast)

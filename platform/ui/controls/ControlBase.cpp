@@ -69,7 +69,7 @@ LRESULT ControlState::NotifyCode(UINT code) const
     return Notify(&header, code);
 }
 
-void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT classStyle, HBRUSH background)
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT classStyle, HBRUSH background, LPCSTR cursor)
 {
     WNDCLASS existing;
     if (GetClassInfo(nullptr, name, &existing))
@@ -81,6 +81,7 @@ void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT classStyle, HBRUSH bac
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(void*);
     wc.hbrBackground = background;
+    wc.hCursor = LoadCursor(nullptr, cursor);
     wc.lpszClassName = name;
     RegisterClass(&wc);
 }

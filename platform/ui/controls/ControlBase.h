@@ -7,6 +7,7 @@
 
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Message.h"
 #include "platform/ui/Notify.h"
 #include "platform/ui/Painting.h"
@@ -104,7 +105,9 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 // Registers a control class (global, pointer-sized extra data for the state). Registering a
 // class that exists already is harmless.
-void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT classStyle, HBRUSH background);
+// cursor: the system cursor shown over the control.
+void RegisterControlClass(LPCSTR name, WNDPROC proc, UINT classStyle, HBRUSH background,
+                          LPCSTR cursor = IDC_ARROW);
 
 // Drawing helpers in the classic style.
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);

@@ -845,7 +845,7 @@ private:
 
 void RegisterEditClass()
 {
-    RegisterControlClass(WC_EDIT, &ControlProc<EditState>, CS_DBLCLKS, nullptr);
+    RegisterControlClass(WC_EDIT, &ControlProc<EditState>, CS_DBLCLKS, nullptr, IDC_IBEAM);
 }
 
 } // namespace win

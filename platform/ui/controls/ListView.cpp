@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include <cctype>
-#include <cstdlib>
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/controls/ControlBase.h"
 #include "platform/ui/controls/DialogCodes.h"
+#include <cctype>
+#include <cstdlib>
 
 namespace win
 {
@@ -137,6 +139,14 @@ private:
         case WM_MOUSEWHEEL:
             ScrollRows(-static_cast<SHORT>(HIWORD(wParam)) / WHEEL_DELTA * 3);
             return 0;
+        case WM_SETCURSOR:
+            // A divider of the header is dragged: it shows the sizing arrows.
+            if (static_cast<SHORT>(LOWORD(lParam)) == HTCLIENT && OverDivider())
+            {
+                SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+                return TRUE;
+            }
+            return DefaultHandling(message, wParam, lParam);
         case WM_VSCROLL:
             switch (LOWORD(wParam))
             {
@@ -1210,6 +1220,13 @@ private:
             }
         }
         return found;
+    }
+    bool OverDivider() const
+    {
+        POINT pt{};
+        GetCursorPos(&pt);
+        ScreenToClient(Hwnd(), &pt);
+        return pt.y >= 0 && pt.y < HeaderHeight() && DividerAt(pt.x) >= 0;
     }
     int HeadingAt(POINT pt) const
     {

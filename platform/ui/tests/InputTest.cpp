@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "platform/display/Presenter.h"
+
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Rect.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/tests/UiTestWindow.h"
+
+namespace resources
+{
+extern const unsigned char probe_png[];
+extern const std::size_t probe_png_size;
+} // namespace resources
 
 namespace win
 {
@@ -104,6 +117,126 @@ TEST(Input, ASizingBorderDraggedResizesTheWindowAndEscapePutsItBack)
     drag(POINT{before.right - 1, 360}, POINT{before.right - 50, 360});
     const RECT after = rect();
     EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+// A display that records every pointer shape a window was given.
+struct PointerShapeDisplay final : display::Presenter
+{
+    struct Window final : display::DisplayWindow
+    {
+        explicit Window(std::vector<display::PointerShape>& log) : shapes(log) {}
+        void SetTitle(const std::string&) override {}
+        void SetPlacement(int, int, int, int) override {}
+        void Show(bool) override {}
+        void Present(const gdi::Surface&, const RECT*) override {}
+        void SetPointerShape(const display::PointerShape& shape) override { shapes.push_back(shape); }
+        std::vector<display::PointerShape>& shapes;
+    };
+
+    explicit PointerShapeDisplay(std::vector<display::PointerShape>& log) : shapes(log) {}
+    const char* Name() const override { return "pointer shapes"; }
+    std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const display::DisplayWindowSpec&,
+                                                                display::InputSink*) override
+    {
+        return std::make_unique<Window>(shapes);
+    }
+    int PumpEvents() override { return 0; }
+    std::vector<display::PointerShape>& shapes;
+};
+
+// As the pointer moves, the window under it picks the cursor through WM_SETCURSOR: the sizing
+// arrows over a border, the class's cursor in a client area, and a parent may decide for its
+// children first; the display is told of each change once, and nothing while a window has the
+// capture.
+TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
+{
+    testing::VirtualTime time;
+    std::vector<display::PointerShape> shapes;
+    SetPresenter(std::make_unique<PointerShapeDisplay>(shapes));
+    {
+        HCURSOR image =
+            CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
+        ASSERT_NE(image, nullptr);
+        for (auto [name, cursor] :
+             {std::pair{"CursorTestChild", image}, {"CursorTestPanel", LoadCursor(nullptr, IDC_ARROW)}})
+        {
+            WNDCLASS wc;
+            wc.lpszClassName = name;
+            wc.lpfnWndProc = &DefWindowProc;
+            wc.hCursor = cursor;
+            RegisterClass(&wc);
+        }
+
+        // The child lies on a panel of the arrow's class: what shows is the child's own.
+        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+        HWND panel = CreateWindowEx(0, "CursorTestPanel", "", WS_CHILD | WS_VISIBLE, 50, 50, 200, 150,
+                                    frame.hwnd, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowEx(0, "CursorTestChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 80, 40, panel,
+                                    nullptr, nullptr, nullptr);
+        bool frameDecides = false;
+        frame.answer = [&](UINT message, WPARAM, LPARAM, LRESULT& result)
+        {
+            if (message != WM_SETCURSOR || !frameDecides)
+            {
+                return false;
+            }
+            SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            result = TRUE;
+            return true;
+        };
+        POINT inChild{0, 0};
+        ClientToScreen(child, &inChild);
+        inChild.x += 10;
+        inChild.y += 10;
+
+        struct Case
+        {
+            const char* what;
+            POINT at;
+            HCURSOR shown;
+        } cases[] = {
+            {"left border", {101, 250}, LoadCursor(nullptr, IDC_SIZEWE)},
+            {"top border", {300, 101}, LoadCursor(nullptr, IDC_SIZENS)},
+            {"bottom-right corner", {498, 398}, LoadCursor(nullptr, IDC_SIZENWSE)},
+            {"top-right corner", {498, 101}, LoadCursor(nullptr, IDC_SIZENESW)},
+            {"caption", {200, 112}, LoadCursor(nullptr, IDC_ARROW)},
+            {"a child with a cursor of its class", inChild, image},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            testing::MouseMoveTo(c.at);
+            EXPECT_EQ(GetCursor(), c.shown);
+            ASSERT_FALSE(shapes.empty());
+            EXPECT_EQ(shapes.back().key, reinterpret_cast<std::uintptr_t>(c.shown));
+            EXPECT_EQ(shapes.back().standardId, SystemCursorId(c.shown));
+        }
+        // An image cursor reaches the display with its picture and hot spot.
+        EXPECT_EQ(shapes.back().standardId, 0u);
+        EXPECT_FALSE(shapes.back().picture.color.Empty());
+        EXPECT_EQ(shapes.back().hotX, 3);
+        EXPECT_EQ(shapes.back().hotY, 4);
+
+        // The same cursor again is no news to the display.
+        const std::size_t told = shapes.size();
+        testing::MouseMoveTo(POINT{inChild.x + 1, inChild.y});
+        EXPECT_EQ(shapes.size(), told);
+
+        // The parent answers for its children first.
+        frameDecides = true;
+        testing::MouseMoveTo(inChild);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+        frameDecides = false;
+
+        // While a window holds the capture nobody is asked.
+        SetCapture(child);
+        testing::MouseMoveTo(POINT{101, 250});
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+        ReleaseCapture();
+        DestroyWindow(panel);
+        DestroyCursor(image);
+    }
+    SetPresenter(nullptr);
 }
 
 // The window menu: Alt+Space opens it under the caption, a right click on the caption where the

@@ -83,6 +83,10 @@ struct TestWindow
         {
             self->onMessage(message, wParam, lParam);
         }
+        if (LRESULT answer = 0; self->answer && self->answer(message, wParam, lParam, answer))
+        {
+            return answer;
+        }
         if (message == WM_NCHITTEST && self->hitTest != 0)
         {
             return self->hitTest;
@@ -98,6 +102,8 @@ struct TestWindow
     std::vector<MSG> log;
     LRESULT hitTest = 0;
     std::function<void(UINT, WPARAM, LPARAM)> onMessage;
+    // Answers a message itself when it returns true, with the result it set.
+    std::function<bool(UINT, WPARAM, LPARAM, LRESULT&)> answer;
     std::function<LRESULT()> onPaint;
     static inline TestWindow* s_creating = nullptr;
 };

@@ -192,6 +192,18 @@ TEST_F(ListFixture, TheHeaderResizesColumnsByTheirDividersAndMovesThemWhenDragAn
         return info.iOrder;
     };
 
+    // Over a divider the pointer shows the sizing arrows; on a heading or a row, the arrow.
+    const struct
+    {
+        POINT at;
+        LPCSTR cursor;
+    } pointer[] = {{{72, 10}, IDC_SIZEWE}, {{30, 10}, IDC_ARROW}, {{70, RowY(0)}, IDC_ARROW}};
+    for (const auto& p : pointer)
+    {
+        testing::MouseMoveTo(at(p.at.x, p.at.y));
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, p.cursor)) << p.at.x << "," << p.at.y;
+    }
+
     // A divider taken just right of the edge widens the column to its left; a double click on it
     // fits the column to its text.
     drag({72, 10}, {112, 10});
