@@ -35,6 +35,10 @@ struct InputSink
     // delta in WHEEL_DELTA units: +120 per notch away from the user.
     virtual void OnMouseWheel(int screenX, int screenY, int delta) = 0;
     virtual void OnKey(unsigned int virtualKey, bool down) = 0;
+    // The modifier keys held as of an input event about to be reported. A key let go while
+    // another program had the keyboard (Alt+F4 hiding the window, say) reaches no window of the
+    // program: this is how it learns of the release.
+    virtual void OnModifiers(bool /*shift*/, bool /*control*/, bool /*alt*/) {}
     virtual void OnChar(unsigned char character) = 0;
     // The user asked to close the window (the window manager's close box).
     virtual void OnClose() = 0;

@@ -177,6 +177,7 @@ public:
             }
             InputSink& sink = *target;
             ++delivered;
+            NoteModifiers(event, sink);
             switch (event.type)
             {
             case Expose:
@@ -589,6 +590,29 @@ private:
         {
             m_lastUserTime = event.xkey.time;
         }
+    }
+
+    // Every pointer and key event says which modifiers were held as it happened.
+    static void NoteModifiers(const XEvent& event, InputSink& sink)
+    {
+        unsigned int state = 0;
+        switch (event.type)
+        {
+        case KeyPress:
+        case KeyRelease:
+            state = event.xkey.state;
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            state = event.xbutton.state;
+            break;
+        case MotionNotify:
+            state = event.xmotion.state;
+            break;
+        default:
+            return;
+        }
+        sink.OnModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0);
     }
 
     void NoteScreenChange(const XEvent& event)

@@ -58,6 +58,7 @@ public:
     void OnMouseMove(int x, int y) override;
     void OnMouseWheel(int x, int y, int delta) override;
     void OnKey(unsigned int virtualKey, bool down) override;
+    void OnModifiers(bool shift, bool control, bool alt) override { SyncModifierKeys(shift, control, alt); }
     void OnChar(unsigned char character) override;
     void OnClose() override;
     void OnExposed() override;

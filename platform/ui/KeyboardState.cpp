@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace win
 {
@@ -97,6 +98,24 @@ void SetAsyncKeyDown(int virtualKey, bool down)
     if (virtualKey > 0 && virtualKey <= 255)
     {
         g_async[static_cast<std::size_t>(virtualKey)].store(down);
+    }
+}
+
+void SyncModifierKeys(bool shift, bool control, bool alt)
+{
+    const std::pair<int, bool> held[] = {{VK_SHIFT, shift}, {VK_CONTROL, control}, {VK_MENU, alt}};
+    for (const auto& [vk, down] : held)
+    {
+        if (g_async[static_cast<std::size_t>(vk)].load() != down)
+        {
+            g_async[static_cast<std::size_t>(vk)].store(down);
+            SetKeyWithSides(vk, down);
+            if (!down)
+            {
+                // Whichever side it was.
+                SetKey(vk == VK_SHIFT ? VK_RSHIFT : vk == VK_CONTROL ? VK_RCONTROL : VK_RMENU, false);
+            }
+        }
     }
 }
 

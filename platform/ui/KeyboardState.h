@@ -54,6 +54,11 @@ constexpr int VK_RCONTROL = 0xA3;
 constexpr int VK_LMENU = 0xA4;
 constexpr int VK_RMENU = 0xA5;
 
+// The display's word on the modifier keys held now, given with its input: a key pressed or let go
+// while another program had the keyboard is taken as the system's key state would take it, with
+// no message.
+void SyncModifierKeys(bool shift, bool control, bool alt);
+
 // Mouse message wParam flags.
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;

@@ -119,8 +119,9 @@ TEST(Input, ASizingBorderDraggedResizesTheWindowAndEscapePutsItBack)
     EXPECT_TRUE(EqualRect(&before, &after));
 }
 
-// A display that records every pointer shape a window was given.
-struct PointerShapeDisplay final : display::Presenter
+// A display that records every pointer shape a window was given, and keeps the input sink of
+// the last window it made, to report input as the display would.
+struct RecordingDisplay final : display::Presenter
 {
     struct Window final : display::DisplayWindow
     {
@@ -133,15 +134,17 @@ struct PointerShapeDisplay final : display::Presenter
         std::vector<display::PointerShape>& shapes;
     };
 
-    explicit PointerShapeDisplay(std::vector<display::PointerShape>& log) : shapes(log) {}
-    const char* Name() const override { return "pointer shapes"; }
+    explicit RecordingDisplay(std::vector<display::PointerShape>& log) : shapes(log) {}
+    const char* Name() const override { return "recording"; }
     std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const display::DisplayWindowSpec&,
-                                                                display::InputSink*) override
+                                                                display::InputSink* input) override
     {
+        sink = input;
         return std::make_unique<Window>(shapes);
     }
     int PumpEvents() override { return 0; }
     std::vector<display::PointerShape>& shapes;
+    display::InputSink* sink = nullptr;
 };
 
 // As the pointer moves, the window under it picks the cursor through WM_SETCURSOR: the sizing
@@ -152,7 +155,7 @@ TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
 {
     testing::VirtualTime time;
     std::vector<display::PointerShape> shapes;
-    SetPresenter(std::make_unique<PointerShapeDisplay>(shapes));
+    SetPresenter(std::make_unique<RecordingDisplay>(shapes));
     {
         HCURSOR image =
             CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
@@ -235,6 +238,48 @@ TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
         ReleaseCapture();
         DestroyWindow(panel);
         DestroyCursor(image);
+    }
+    SetPresenter(nullptr);
+}
+
+// A modifier let go while another program had the keyboard is let go here too when the display
+// next reports input, and one held down from elsewhere counts as held: a Space after Alt+F4 hid
+// the window and it came back is a plain Space, and a click with Control held elsewhere has it.
+TEST(Input, ModifiersFollowTheDisplayAlsoWhenTheirKeysWentElsewhere)
+{
+    testing::VirtualTime time;
+    std::vector<display::PointerShape> shapes;
+    auto owned = std::make_unique<RecordingDisplay>(shapes);
+    RecordingDisplay& display = *owned;
+    SetPresenter(std::move(owned));
+    {
+        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+        ASSERT_NE(display.sink, nullptr);
+        SetFocus(frame.hwnd);
+        display.sink->OnModifiers(false, false, false);
+        display.sink->OnKey(VK_MENU, true);
+        testing::PumpInput();
+        EXPECT_EQ(frame.Count(WM_SYSKEYDOWN), 1u);
+
+        // The release went to another program; the next key says Alt is up.
+        display.sink->OnModifiers(false, false, false);
+        display.sink->OnKey(VK_SPACE, true);
+        display.sink->OnChar(' ');
+        testing::PumpInput();
+        EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
+        EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
+        EXPECT_EQ(frame.Count(WM_KEYDOWN), 1u);
+        EXPECT_EQ(frame.Count(WM_CHAR), 1u);
+        EXPECT_EQ(frame.Count(WM_SYSCHAR), 0u);
+        display.sink->OnKey(VK_SPACE, false);
+
+        display.sink->OnModifiers(false, true, false);
+        display.sink->OnMouse(300, 250, display::MouseButton::Left, true);
+        display.sink->OnMouse(300, 250, display::MouseButton::Left, false);
+        testing::PumpInput();
+        ASSERT_EQ(frame.Count(WM_LBUTTONDOWN), 1u);
+        EXPECT_TRUE(frame.Last(WM_LBUTTONDOWN).wParam & MK_CONTROL);
+        display.sink->OnModifiers(false, false, false);
     }
     SetPresenter(nullptr);
 }
