@@ -156,7 +156,7 @@ public:
     virtual void SetTopmost(bool /*topmost*/) {}
     // A pop-up that holds the mouse capture takes the pointer of the whole display while it
     // does, so a click anywhere, also outside the program's windows, reaches it (and closes an
-    // open menu).
+    // open menu); the keys typed meanwhile come to the program too.
     virtual void GrabPointer(bool /*grab*/) {}
     // What the pointer looks like while it is over the window.
     virtual void SetPointerShape(const PointerShape& /*shape*/) {}

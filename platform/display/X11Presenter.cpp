@@ -445,9 +445,14 @@ public:
             // else it reports to the pop-up, in screen coordinates like all pointer input.
             XGrabPointer(m_display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+            // The keyboard too, as a menu has it on the system: one opened from a notification
+            // icon of a program whose windows are all hidden would otherwise hear no key, since
+            // a window manager gives the keyboard to no pop-up.
+            XGrabKeyboard(m_display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
         }
         else
         {
+            XUngrabKeyboard(m_display, CurrentTime);
             XUngrabPointer(m_display, CurrentTime);
         }
         XFlush(m_display);

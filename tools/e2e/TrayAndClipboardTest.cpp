@@ -241,6 +241,32 @@ protected:
         return drawn;
     }
 
+    // The icon's menu opened by a right click: the new window of a menu's height, once drawn;
+    // 0 when none appeared.
+    ::Window OpenIconMenu(::Window icon)
+    {
+        const std::vector<::Window> before = TopLevels();
+        Click(icon, Button3);
+        ::Window menu = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                for (::Window window : TopLevels())
+                {
+                    XWindowAttributes attributes{};
+                    if (std::find(before.begin(), before.end(), window) == before.end() &&
+                        XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.height >= 30)
+                    {
+                        menu = window;
+                    }
+                }
+                return menu != 0;
+            }))
+            << "no menu window appeared";
+        EXPECT_TRUE(menu == 0 || WaitUntil([&] { return Drawn(menu); })) << "the menu's window stays blank";
+        return menu;
+    }
+
     // A picture of the screen's top right corner, where the tray and its menu are, kept with the
     // test's files for a person to look at.
     void SaveTrayPicture(const std::string& name)
@@ -300,32 +326,34 @@ TEST_F(TrayAndClipboardTest, KivCplsIconDocksIntoTheTrayShowsTheHiddenPanelAndQu
 
     // A right click opens the icon's menu at the pointer, in a window of its own: "&Open" above
     // "&Quit". A click on "&Quit" ends the program and takes the icon away.
-    const std::vector<::Window> before = TopLevels();
-    Click(icon, Button3);
-    ::Window menu = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-            for (::Window window : TopLevels())
-            {
-                XWindowAttributes attributes{};
-                if (std::find(before.begin(), before.end(), window) == before.end() &&
-                    XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.height >= 30)
-                {
-                    menu = window;
-                }
-            }
-            return menu != 0;
-        }));
-    ASSERT_NE(menu, 0u) << "no menu window appeared";
+    const ::Window menu = OpenIconMenu(icon);
+    ASSERT_NE(menu, 0u);
     XWindowAttributes shown{};
     XGetWindowAttributes(m_display, menu, &shown);
-    EXPECT_TRUE(WaitUntil([&] { return Drawn(menu); })) << "the menu's window stays blank";
     SaveTrayPicture("menu.png");
     const auto [menuX, menuY] = CentreOf(menu);
     ClickAt(menuX, menuY + shown.height / 4, Button1);
     EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
     EXPECT_EQ(FindWindow(PANEL_TITLE, true), 0u);
+}
+
+// Under a window manager, which gives the keyboard to no pop-up, the icon's menu of a program
+// whose windows are all hidden still reads the keys: "&Quit"'s mnemonic ends the program.
+TEST_F(TrayAndClipboardTest, UnderAWindowManagerTheIconsMenuOfAHiddenPanelTakesItsMnemonic)
+{
+    if (Which("trayer").empty())
+    {
+        GTEST_SKIP() << "trayer is not installed";
+    }
+    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox missing?";
+    ASSERT_TRUE(m_desktop->WaitForWindowManager());
+    StartTray();
+    RunningProgram& panel = Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
+    const ::Window icon = WaitForWindow(PANEL_TITLE, true);
+    ASSERT_NE(icon, 0u) << panel.Errors();
+    ASSERT_NE(OpenIconMenu(icon), 0u);
+    Type(XK_q);
+    EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
 }
 
 TEST_F(TrayAndClipboardTest, TheTextOndinesAboutBoxCopiesIsPastedByXclip)
