@@ -34,6 +34,7 @@ constexpr std::chrono::milliseconds LONGEST_RETRY{1000};
 
 constexpr char WENT_AWAY_MESSAGE[] = "simhw went away; waiting for it to come back";
 constexpr char BACK_MESSAGE[] = "simhw is back";
+constexpr char STARTED_MESSAGE[] = "simhw started";
 
 class SharedWorldLink final : public World::ServedLink
 {
@@ -70,34 +71,56 @@ public:
         }
     }
 
-    // The first link: the backends are installed with what simhw describes. False, with the
-    // reason, when simhw cannot be reached or does not answer; nothing is installed then.
+    // The first link: the backends are installed with what simhw describes. When simhw is not
+    // running yet they start empty, as on a machine whose devices are still switched off, and
+    // the devices arrive when it starts; error then says why there are none. False, with the
+    // reason, when simhw cannot be used (it does not answer, or its socket is not this user's);
+    // nothing is installed then.
     bool Start(std::string& error)
     {
         std::optional<WorldInfo> info;
         std::shared_ptr<SimHwConnection> connection = Connect(info, error);
-        if (!connection)
+        if (!connection && error != NOT_RUNNING_MESSAGE)
         {
             return false;
         }
+        const WorldInfo none;
+        const WorldInfo& world = connection ? *info : none;
         m_devices = std::make_shared<RemoteDevices>();
-        m_midi = std::make_shared<RemoteMidi>(connection, *info);
+        m_midi = std::make_shared<RemoteMidi>(connection, world);
         m_irda = std::make_shared<RemoteIrda>(connection);
-        m_devices->Install(connection, *info);
+        m_devices->Install(connection, world);
         win::SetMidiBackend(m_midi);
         win::SetIrdaBackend(m_irda);
-        if (info->hasMixer)
+        AttachMixer(connection, world);
+        RegisterRemoteMixerLibraries(world);
+        if (connection)
         {
-            m_mixer = std::make_shared<RemoteMixer>(connection);
-            win::SetMixerBackend(m_mixer);
+            DeliverEarlyNotices();
         }
-        RegisterRemoteMixerLibraries(*info);
-        DeliverEarlyNotices();
+        else
+        {
+            m_waitingForFirst = true;
+        }
         m_watcher = std::thread([this] { Watch(); });
         return true;
     }
 
 private:
+    // The system's mixer devices follow the link; a world with none installs no backend.
+    void AttachMixer(const std::shared_ptr<SimHwConnection>& connection, const WorldInfo& info)
+    {
+        if (m_mixer)
+        {
+            m_mixer->SetLink(connection);
+        }
+        else if (info.hasMixer)
+        {
+            m_mixer = std::make_shared<RemoteMixer>(connection);
+            win::SetMixerBackend(m_mixer);
+        }
+    }
+
     // A new link to simhw with its world's description; null with the reason when there is
     // none. Its notices wait for the backends until DeliverEarlyNotices.
     std::shared_ptr<SimHwConnection> Connect(std::optional<WorldInfo>& info, std::string& error)
@@ -207,13 +230,14 @@ private:
     }
 
     // The watcher: when the link ends, the devices leave as simhw's hardware would, and simhw
-    // is looked for again until it is back or the program ends.
+    // is looked for again until it is back or the program ends. A program started before simhw
+    // looks for it from the start.
     void Watch()
     {
         std::unique_lock lock(m_mutex);
-        for (;;)
+        for (bool first = m_waitingForFirst;; first = false)
         {
-            m_wake.wait(lock, [&] { return m_stopping || m_lost; });
+            m_wake.wait(lock, [&] { return m_stopping || m_lost || first; });
             if (m_stopping)
             {
                 return;
@@ -222,13 +246,13 @@ private:
             m_attached = false;
             m_early.clear();
             lock.unlock();
-            std::cerr << WENT_AWAY_MESSAGE << "\n";
-            m_devices->Detach();
-            m_midi->Detach();
-            m_irda->Detach();
-            if (m_mixer)
+            if (!first)
             {
-                m_mixer->SetLink(nullptr);
+                std::cerr << WENT_AWAY_MESSAGE << "\n";
+                m_devices->Detach();
+                m_midi->Detach();
+                m_irda->Detach();
+                AttachMixer(nullptr, WorldInfo{});
             }
             std::shared_ptr<SimHwConnection> connection;
             std::optional<WorldInfo> info;
@@ -247,13 +271,10 @@ private:
             m_devices->Attach(connection, *info);
             m_midi->Attach(connection, *info);
             m_irda->Attach(connection);
-            if (m_mixer)
-            {
-                m_mixer->SetLink(connection);
-            }
+            AttachMixer(connection, *info);
             RegisterRemoteMixerLibraries(*info);
             DeliverEarlyNotices();
-            std::cerr << BACK_MESSAGE << "\n";
+            std::cerr << (first ? STARTED_MESSAGE : BACK_MESSAGE) << "\n";
             lock.lock();
         }
     }
@@ -272,6 +293,8 @@ private:
     bool m_attached = false;
     bool m_lost = false;
     bool m_stopping = false;
+    // Started while simhw was not running: the watcher looks for it at once.
+    bool m_waitingForFirst = false;
     std::vector<Message> m_early;
 };
 

@@ -12,8 +12,10 @@
 namespace sim::simhw
 {
 
-// Connects to simhw at its socket in the runtime folder and installs the backends. Null, with
-// the reason in error ("simhw is not running: start it with 'simhw start'"), when it cannot.
+// Connects to simhw at its socket in the runtime folder and installs the backends. While simhw is
+// not running they stand empty and error says so ("simhw is not running: start it with 'simhw
+// start'"); its devices arrive when it starts. Null, with the reason in error, when simhw cannot
+// be used.
 std::unique_ptr<World::ServedLink> ConnectSharedWorld(std::string& error);
 // The same with a given socket (tests).
 std::unique_ptr<World::ServedLink> ConnectSharedWorld(const std::string& socketPath, std::string& error);

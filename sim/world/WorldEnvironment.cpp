@@ -26,11 +26,12 @@ std::unique_ptr<World> InstallWorld(const char* choice, std::string& error)
     if (std::strcmp(choice, SHARED_WORLD_CHOICE) == 0)
     {
         std::unique_ptr<World::ServedLink> link = simhw::ConnectSharedWorld(why);
-        if (!link)
+        if (!why.empty())
         {
-            // The program runs on as on a machine whose devices are switched off: it finds none.
+            // The program runs on as on a machine whose devices are switched off: it finds none,
+            // or none until simhw starts.
             std::cerr << WORLD_ENVIRONMENT_VARIABLE << "=" << SHARED_WORLD_CHOICE << ": " << why
-                      << "; running without devices\n";
+                      << (link ? "; its devices arrive when it starts\n" : "; running without devices\n");
         }
         std::unique_ptr<World> world = World::Served(std::move(link));
         if (!world)

@@ -2,7 +2,7 @@
 
 // The world a program runs on, as PLATFORM_WORLD chooses it: unset or empty, the default world;
 // "simhw", the world the simhw process shares (when simhw is not running the program is told so on
-// standard error and runs without devices); anything else, a world file.
+// standard error and runs without devices until simhw starts); anything else, a world file.
 
 #include <memory>
 #include <string>

@@ -111,15 +111,23 @@ TEST(SharedWorldTest, AProgramThatEndsWhileSimhwIsAwayEndsAtOnce)
     EXPECT_EQ(program.Wait(), 0);
 }
 
-TEST(SharedWorldTest, WithoutSimhwTheProgramIsToldAndFindsNoDevices)
+// A program started before simhw is told and finds no devices; they arrive when simhw starts,
+// as a driver's do when its hardware is switched on.
+TEST(SharedWorldTest, AProgramStartedBeforeSimhwFindsItsDevicesWhenSimhwStarts)
 {
-    // No server in this test: the socket is not there.
-    ChildProcess lonely = Program({"ports", "depth-get"});
-    EXPECT_EQ(lonely.ReadLine(), "inputs 0 outputs 0");
-    EXPECT_EQ(lonely.ReadLine(), "depth 0 bytes 0");
-    EXPECT_EQ(lonely.Wait(), 0);
-    EXPECT_NE(lonely.Errors().find("simhw is not running: start it with 'simhw start'"), std::string::npos)
-        << lonely.Errors();
+    ChildProcess early = Program({"ports", "depth-get", "wait-back", "driver-open", "hold"});
+    EXPECT_EQ(early.ReadLine(), "inputs 0 outputs 0");
+    EXPECT_EQ(early.ReadLine(), "depth 0 bytes 0");
+
+    ServedWorld served;
+    EXPECT_EQ(early.ReadLine(), "back ports 1 interfaces 1");
+    EXPECT_EQ(early.ReadLine(), "driver-open 0");
+    early.CloseInput();
+    EXPECT_EQ(early.Wait(), 0);
+    const std::string& errors = early.Errors();
+    EXPECT_EQ(1u, Count(errors, "simhw is not running: start it with 'simhw start'")) << errors;
+    EXPECT_EQ(1u, Count(errors, "simhw started")) << errors;
+    EXPECT_EQ(0u, Count(errors, "simhw went away")) << errors;
 }
 
 } // namespace
