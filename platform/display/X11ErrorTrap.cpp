@@ -1,6 +1,10 @@
 #include "platform/display/X11ErrorTrap.h"
 
+#include <X11/Xproto.h>
+
+#include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace win::display
@@ -21,6 +25,7 @@ struct TrapState
 {
     std::mutex mutex;
     std::vector<IgnoredSpan> spans;
+    std::vector<std::pair<Display*, XID>> ownWindows;
     XErrorHandler previous = nullptr;
     bool installed = false;
     int ignoredErrors = 0;
@@ -46,17 +51,19 @@ int HandleError(Display* display, XErrorEvent* error)
                 return 0;
             }
         }
+        const bool noWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+        if (noWindow && std::find(state.ownWindows.begin(), state.ownWindows.end(),
+                                  std::pair{display, error->resourceid}) != state.ownWindows.end())
+        {
+            return 0;
+        }
         previous = state.previous;
     }
     return previous != nullptr ? previous(display, error) : 0;
 }
 
-} // namespace
-
-X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display), m_first(NextRequest(display))
+void InstallLocked(TrapState& state)
 {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
     if (!state.installed)
     {
         // Installed once for the process and kept: a handler installed after this one keeps
@@ -64,6 +71,30 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display), m_first(NextR
         state.previous = XSetErrorHandler(&HandleError);
         state.installed = true;
     }
+}
+
+} // namespace
+
+void WatchOwnWindow(Display* display, ::Window window)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    InstallLocked(state);
+    state.ownWindows.emplace_back(display, window);
+}
+
+void ForgetOwnWindow(Display* display, ::Window window)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::erase(state.ownWindows, std::pair<Display*, XID>{display, window});
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display), m_first(NextRequest(display))
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    InstallLocked(state);
     // Spans the server has answered past are done with.
     const unsigned long processed = LastKnownRequestProcessed(display);
     std::erase_if(state.spans, [&](const IgnoredSpan& span)

@@ -28,4 +28,10 @@ private:
     int m_errorsBefore;
 };
 
+// A window of this program that another client may destroy behind its back: the errors of the
+// requests made on it before the program hears of that are ignored too. Until ForgetOwnWindow,
+// called as the program destroys the window itself.
+void WatchOwnWindow(Display* display, ::Window window);
+void ForgetOwnWindow(Display* display, ::Window window);
+
 } // namespace win::display

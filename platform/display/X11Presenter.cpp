@@ -65,6 +65,8 @@ public:
     // The program has not chosen the window's place: the manager may place it, and a placement
     // at the same place (a resize, say) leaves it where the manager put it.
     bool m_placeLeftToManager = false;
+    // Destroyed by another client: nothing more is asked of it.
+    bool m_destroyedByOthers = false;
 
 private:
     X11Presenter& m_presenter;
@@ -140,6 +142,7 @@ public:
         }
         auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
         m_windows[window] = result.get();
+        WatchOwnWindow(m_display, window);
         result->SetTitle(spec.titleCp1252);
         result->m_x = spec.x;
         result->m_y = spec.y;
@@ -286,6 +289,16 @@ public:
                     sink.OnFocusChanged(event.type == FocusIn);
                 }
                 break;
+            case DestroyNotify:
+                // Another client destroyed the window (the program's own destruction forgets it
+                // first): the program is asked to close it, as by the window manager's close box.
+                if (it != m_windows.end() && event.xdestroywindow.window == event.xdestroywindow.event)
+                {
+                    it->second->m_destroyedByOthers = true;
+                    it->second->m_mapped = false;
+                    sink.OnClose();
+                }
+                break;
             case MapNotify:
                 if (it == m_windows.end())
                 {
@@ -343,11 +356,17 @@ public:
     bool OwnsClipboard() const override { return m_clipboard->Owns(); }
     std::optional<std::string> ReadOtherClipboardText() override { return m_clipboard->ReadOther(); }
 
-    void Forget(::Window window)
+    void Forget(const X11Window& self, ::Window window)
     {
         m_windows.erase(window);
-        XDestroyWindow(m_display, window);
-        XFlush(m_display);
+        // A window another client destroyed stays watched: requests made on it before the news
+        // came may still fail.
+        if (!self.m_destroyedByOthers)
+        {
+            XDestroyWindow(m_display, window);
+            XFlush(m_display);
+            ForgetOwnWindow(m_display, window);
+        }
     }
 
     void SetTitle(::Window window, const std::string& titleCp1252)
@@ -657,7 +676,10 @@ private:
     std::unique_ptr<X11Cursors> m_cursors;
 };
 
-X11Window::~X11Window() { m_presenter.Forget(m_window); }
+X11Window::~X11Window()
+{
+    m_presenter.Forget(*this, m_window);
+}
 void X11Window::SetTitle(const std::string& titleCp1252) { m_presenter.SetTitle(m_window, titleCp1252); }
 void X11Window::SetPlacement(int x, int y, int width, int height)
 {

@@ -198,6 +198,54 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     XCloseDisplay(observer);
 }
 
+// Another client may destroy a program's window (xdotool windowclose does): the program is asked
+// to close it, as by the close box, and the requests it made on it meanwhile fail harmlessly.
+TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndItsFailedRequestsEndNothing)
+{
+    XvfbServer server;
+    if (server.Name().empty())
+    {
+        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+    }
+    auto presenter = display::CreateX11Presenter(server.Name().c_str());
+    if (!presenter)
+    {
+        GTEST_SKIP() << "cannot open " << server.Name();
+    }
+    Display* observer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(observer, nullptr);
+    SetPresenter(std::move(presenter));
+    {
+        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+        UpdateWindow(frame.hwnd);
+        ::Window xwindow = 0;
+        ASSERT_TRUE(LoopUntil(
+            [&]
+            {
+                XSync(observer, False);
+                return CountWindowsOfSize(observer, 320, 210, &xwindow) == 1;
+            }));
+        XDestroyWindow(observer, xwindow);
+        XSync(observer, False);
+        // Painting goes on until the news comes, each present a request on a window that is gone.
+        const HWND hwnd = frame.hwnd;
+        EXPECT_TRUE(LoopUntil(
+            [&]
+            {
+                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+                return !IsWindow(hwnd);
+            }));
+        std::size_t closes = 0;
+        for (const MSG& m : frame.log)
+        {
+            closes += m.message == WM_SYSCOMMAND && m.wParam == SC_CLOSE;
+        }
+        EXPECT_EQ(closes, 1u);
+    }
+    SetPresenter(nullptr);
+    XCloseDisplay(observer);
+}
+
 RECT RectOf(HWND hwnd)
 {
     RECT rect{};
