@@ -408,6 +408,17 @@ void WindowInput::OnMouseMove(int x, int y)
         return;
     }
     const POINT screen{x, y};
+    if (!IsWindowEnabled(m_top) && GetCapture() == nullptr)
+    {
+        // A window disabled for a modal dialog hears no mouse; over it the pointer is the arrow.
+        MSG over{};
+        over.hwnd = m_top;
+        over.message = WM_NCMOUSEMOVE;
+        over.wParam = static_cast<WPARAM>(HTERROR);
+        over.pt = screen;
+        SetCursorForMouseInput(over);
+        return;
+    }
     HWND target = GetCapture();
     if (target == nullptr)
     {

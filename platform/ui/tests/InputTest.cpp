@@ -155,7 +155,9 @@ TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
 {
     testing::VirtualTime time;
     std::vector<display::PointerShape> shapes;
-    SetPresenter(std::make_unique<RecordingDisplay>(shapes));
+    auto owned = std::make_unique<RecordingDisplay>(shapes);
+    RecordingDisplay& display = *owned;
+    SetPresenter(std::move(owned));
     {
         HCURSOR image =
             CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
@@ -236,6 +238,17 @@ TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
         testing::MouseMoveTo(POINT{101, 250});
         EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
         ReleaseCapture();
+
+        // Over a window disabled for a modal dialog the display's moves reach nobody, and the
+        // pointer is the arrow.
+        EnableWindow(frame.hwnd, FALSE);
+        const std::size_t movesBefore = frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE);
+        ASSERT_NE(display.sink, nullptr);
+        display.sink->OnMouseMove(inChild.x, inChild.y);
+        testing::PumpInput();
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+        EXPECT_EQ(frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE), movesBefore);
+        EnableWindow(frame.hwnd, TRUE);
         DestroyWindow(panel);
         DestroyCursor(image);
     }
