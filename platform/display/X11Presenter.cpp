@@ -55,6 +55,7 @@ public:
     InputSink* Sink() const { return m_sink; }
     bool Popup() const { return m_popup; }
     ::Window XId() const { return m_window; }
+    void SetXId(::Window window) { m_window = window; }
 
     // Where this side last put the window or learnt it is; a report of the same place is no news.
     int m_x = 0;
@@ -65,8 +66,11 @@ public:
     // The program has not chosen the window's place: the manager may place it, and a placement
     // at the same place (a resize, say) leaves it where the manager put it.
     bool m_placeLeftToManager = false;
-    // Destroyed by another client: nothing more is asked of it.
+    // Destroyed by another client: made anew when it is shown again.
     bool m_destroyedByOthers = false;
+    // What the window was made with, title and size as they are now: enough to make it again.
+    DisplayWindowSpec m_spec;
+    ::Window m_owner = 0;
 
 private:
     X11Presenter& m_presenter;
@@ -109,6 +113,26 @@ public:
 
     std::unique_ptr<DisplayWindow> CreateDisplayWindow(const DisplayWindowSpec& spec, InputSink* sink) override
     {
+        const auto* owner = dynamic_cast<const X11Window*>(spec.owner);
+        const ::Window ownerId = owner != nullptr ? owner->XId() : 0;
+        const ::Window window = MakeXWindow(spec, ownerId);
+        auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
+        result->m_spec = spec;
+        result->m_spec.owner = nullptr;
+        result->m_owner = ownerId;
+        m_windows[window] = result.get();
+        WatchOwnWindow(m_display, window);
+        result->SetTitle(spec.titleCp1252);
+        result->m_x = spec.x;
+        result->m_y = spec.y;
+        result->m_placeLeftToManager = spec.placeLeftToDesktop && !spec.popup;
+        result->SetPlacement(spec.x, spec.y, spec.width, spec.height);
+        return result;
+    }
+
+    // An X window as the spec asks, without its title and placement hints.
+    ::Window MakeXWindow(const DisplayWindowSpec& spec, ::Window owner)
+    {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(m_display, m_screen);
         attributes.border_pixel = BlackPixel(m_display, m_screen);
@@ -135,20 +159,26 @@ public:
             AskForNoDecorations(m_display, window, m_atoms);
             SetWindowIcon(m_display, window, m_atoms, spec.iconWidth, spec.iconHeight, spec.iconPixels);
             // An owned window (a dialog) stays above its owner, also when the owner is clicked.
-            if (const auto* owner = dynamic_cast<const X11Window*>(spec.owner))
+            if (owner != 0)
             {
-                XSetTransientForHint(m_display, window, owner->XId());
+                XSetTransientForHint(m_display, window, owner);
             }
         }
-        auto result = std::make_unique<X11Window>(*this, window, sink, spec.popup);
-        m_windows[window] = result.get();
+        return window;
+    }
+
+    // A window another client destroyed is made again, where it was, to be shown.
+    void MakeAgain(X11Window& self)
+    {
+        m_windows.erase(self.XId());
+        const ::Window window = MakeXWindow(self.m_spec, self.m_owner);
+        self.SetXId(window);
+        self.m_destroyedByOthers = false;
+        m_windows[window] = &self;
         WatchOwnWindow(m_display, window);
-        result->SetTitle(spec.titleCp1252);
-        result->m_x = spec.x;
-        result->m_y = spec.y;
-        result->m_placeLeftToManager = spec.placeLeftToDesktop && !spec.popup;
-        result->SetPlacement(spec.x, spec.y, spec.width, spec.height);
-        return result;
+        SetWindowName(m_display, window, m_atoms, self.m_spec.titleCp1252);
+        self.m_placeLeftToManager = false;
+        SetPlacement(self, window, self.m_x, self.m_y, self.m_spec.width, self.m_spec.height);
     }
 
     ScreenGeometry Screen() const override
@@ -369,8 +399,9 @@ public:
         }
     }
 
-    void SetTitle(::Window window, const std::string& titleCp1252)
+    void SetTitle(X11Window& self, ::Window window, const std::string& titleCp1252)
     {
+        self.m_spec.titleCp1252 = titleCp1252;
         SetWindowName(m_display, window, m_atoms, titleCp1252);
         XFlush(m_display);
     }
@@ -379,6 +410,8 @@ public:
     {
         width = std::max(width, 1);
         height = std::max(height, 1);
+        self.m_spec.width = width;
+        self.m_spec.height = height;
         if (self.m_placeLeftToManager && (x != self.m_x || y != self.m_y))
         {
             self.m_placeLeftToManager = false; // the program moved it: that place is its choice
@@ -404,6 +437,11 @@ public:
     {
         self.m_minimized = false;
         self.m_mapped = visible;
+        if (visible && self.m_destroyedByOthers)
+        {
+            MakeAgain(self);
+            window = self.XId();
+        }
         if (visible)
         {
             XMapRaised(m_display, window);
@@ -680,7 +718,10 @@ X11Window::~X11Window()
 {
     m_presenter.Forget(*this, m_window);
 }
-void X11Window::SetTitle(const std::string& titleCp1252) { m_presenter.SetTitle(m_window, titleCp1252); }
+void X11Window::SetTitle(const std::string& titleCp1252)
+{
+    m_presenter.SetTitle(*this, m_window, titleCp1252);
+}
 void X11Window::SetPlacement(int x, int y, int width, int height)
 {
     m_presenter.SetPlacement(*this, m_window, x, y, width, height);

@@ -199,8 +199,9 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
 }
 
 // Another client may destroy a program's window (xdotool windowclose does): the program is asked
-// to close it, as by the close box, and the requests it made on it meanwhile fail harmlessly.
-TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndItsFailedRequestsEndNothing)
+// to close it, as by the close box, and the requests it made on it meanwhile fail harmlessly. A
+// program that only hides the window on a close shows it again in a window made anew.
+TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndShowsAgainWhenAsked)
 {
     XvfbServer server;
     if (server.Name().empty())
@@ -217,14 +218,27 @@ TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndItsFailedRequestsEndNoth
     SetPresenter(std::move(presenter));
     {
         TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
-        UpdateWindow(frame.hwnd);
-        ::Window xwindow = 0;
-        ASSERT_TRUE(LoopUntil(
-            [&]
+        std::size_t closes = 0;
+        frame.answer = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+        {
+            if (message != WM_SYSCOMMAND || wParam != SC_CLOSE)
             {
-                XSync(observer, False);
-                return CountWindowsOfSize(observer, 320, 210, &xwindow) == 1;
-            }));
+                return false;
+            }
+            ++closes;
+            ShowWindow(frame.hwnd, SW_HIDE);
+            result = 0;
+            return true;
+        };
+        UpdateWindow(frame.hwnd);
+        auto shownWindow = [&]
+        {
+            ::Window found = 0;
+            XSync(observer, False);
+            return CountWindowsOfSize(observer, 320, 210, &found) == 1 ? found : 0;
+        };
+        ::Window xwindow = 0;
+        ASSERT_TRUE(LoopUntil([&] { return (xwindow = shownWindow()) != 0; }));
         XDestroyWindow(observer, xwindow);
         XSync(observer, False);
         // Painting goes on until the news comes, each present a request on a window that is gone.
@@ -233,14 +247,14 @@ TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndItsFailedRequestsEndNoth
             [&]
             {
                 RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-                return !IsWindow(hwnd);
+                return !IsWindowVisible(hwnd);
             }));
-        std::size_t closes = 0;
-        for (const MSG& m : frame.log)
-        {
-            closes += m.message == WM_SYSCOMMAND && m.wParam == SC_CLOSE;
-        }
         EXPECT_EQ(closes, 1u);
+
+        ShowWindow(hwnd, SW_SHOW);
+        ::Window again = 0;
+        EXPECT_TRUE(LoopUntil([&] { return (again = shownWindow()) != 0; }));
+        EXPECT_NE(again, xwindow);
     }
     SetPresenter(nullptr);
     XCloseDisplay(observer);
