@@ -151,6 +151,10 @@ public:
     // the desktop, also other programs', and with the keyboard where a window manager hands
     // the keyboard out.
     virtual void BringForward() {}
+    // The program's active window, which had the keyboard, went (hidden, minimised, destroyed),
+    // and this one is the active one now: where nobody else hands the keyboard out it takes it,
+    // unless another program's window has it by now.
+    virtual void TakeKeyboardBack() {}
     // Kept above every window that is not on top as well, other programs' too, where a window
     // manager keeps such a layer (WS_EX_TOPMOST).
     virtual void SetTopmost(bool /*topmost*/) {}

@@ -46,6 +46,7 @@ public:
     void Minimize() override;
     void Raise() override;
     void BringForward() override;
+    void TakeKeyboardBack() override;
     void SetTopmost(bool topmost) override;
     void GrabPointer(bool grab) override;
     void SetPointerShape(const PointerShape& shape) override;
@@ -484,6 +485,25 @@ public:
         XFlush(m_display);
     }
 
+    // Without a manager the keyboard stays with the program when its window that had it goes and
+    // another of its windows is the active one, as it stays with the program on the system: a
+    // dialog closed gives it back to its owner wherever the pointer is.
+    void TakeKeyboardBack(::Window window)
+    {
+        if (!OnOwnThread() || WindowManagerRunning(m_display, m_screen))
+        {
+            return;
+        }
+        ::Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == PointerRoot || focus == None || m_windows.count(focus) != 0)
+        {
+            TakeKeyboard(window, CurrentTime);
+            XFlush(m_display);
+        }
+    }
+
     // Without a manager the program hands the keyboard to its window as the system gives it to
     // the foreground one; another program's window that had it loses it and shows so. When the
     // window goes, the keyboard follows the pointer again. A window whose map is still on its way
@@ -730,6 +750,10 @@ void X11Window::Show(bool visible) { m_presenter.Show(*this, m_window, visible);
 void X11Window::Minimize() { m_presenter.Minimize(*this, m_window); }
 void X11Window::Raise() { m_presenter.Raise(m_window); }
 void X11Window::BringForward() { m_presenter.BringForward(m_window); }
+void X11Window::TakeKeyboardBack()
+{
+    m_presenter.TakeKeyboardBack(m_window);
+}
 void X11Window::SetTopmost(bool topmost) { m_presenter.SetTopmost(*this, m_window, topmost); }
 void X11Window::GrabPointer(bool grab) { m_presenter.GrabPointer(m_window, grab); }
 void X11Window::SetPointerShape(const PointerShape& shape)

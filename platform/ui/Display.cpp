@@ -1037,6 +1037,17 @@ void ShowCursorOnDisplay(HCURSOR cursor)
     it->second.window->SetPointerShape(shape);
 }
 
+void HandKeyboardTo(HWND top)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    auto it = state.windows.find(WindowValue(top));
+    if (it != state.windows.end() && it->second.shown && !it->second.minimized && !it->second.popup)
+    {
+        it->second.window->TakeKeyboardBack();
+    }
+}
+
 void NoteCaptureChanged()
 {
     auto& state = State();

@@ -55,6 +55,9 @@ void NoteTopLevelWindowClosing(HWND hwnd);
 // The program made this top-level window the foreground one: the display brings it in front of
 // the desktop's other windows (a minimised or hidden one stays as it is).
 void BringTopLevelWindowForward(HWND top);
+// The active window went and this top-level window of the same thread took its place: it takes
+// the display's keyboard back where the display hands it out to nobody.
+void HandKeyboardTo(HWND top);
 // The thread's mouse capture changed (or a window that may hold it was shown).
 void NoteCaptureChanged();
 // The thread set this cursor: the window its mouse input was last for shows it from now on.

@@ -152,17 +152,23 @@ void ActivateOtherWindow(HWND leaving)
                IsWindowEnabled(candidate) && !IsIconic(candidate) &&
                GetWindowThreadProcessId(candidate, nullptr) == GetCurrentThreadId();
     };
+    // The window taking the leaving one's place has the keyboard, as it had.
+    auto activate = [](HWND next)
+    {
+        ActivateWindow(next, WA_ACTIVE);
+        HandKeyboardTo(next);
+    };
     HWND owner = GetWindow(leaving, GW_OWNER);
     if (usable(owner))
     {
-        ActivateWindow(owner, WA_ACTIVE);
+        activate(owner);
         return;
     }
     for (auto& top : TopLevelWindows())
     {
         if (usable(top->handle))
         {
-            ActivateWindow(top->handle, WA_ACTIVE);
+            activate(top->handle);
             return;
         }
     }

@@ -260,6 +260,53 @@ TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndShowsAgainWhenAsked)
     XCloseDisplay(observer);
 }
 
+// Without a window manager, a dialog that had the keyboard gives it back to its owner as it
+// goes, also with the pointer over nobody's window, where the keyboard would follow the pointer.
+TEST(X11Display, ADialogThatGoesHandsTheKeyboardBackToItsOwner)
+{
+    XvfbServer server;
+    if (server.Name().empty())
+    {
+        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+    }
+    auto presenter = display::CreateX11Presenter(server.Name().c_str());
+    if (!presenter)
+    {
+        GTEST_SKIP() << "cannot open " << server.Name();
+    }
+    Display* observer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(observer, nullptr);
+    SetPresenter(std::move(presenter));
+    {
+        auto focus = [&]
+        {
+            ::Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(observer, &focused, &revert);
+            return focused;
+        };
+        auto shown = [&](int width, int height)
+        {
+            ::Window found = 0;
+            XSync(observer, False);
+            return CountWindowsOfSize(observer, width, height, &found) == 1 ? found : 0;
+        };
+        TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+        ::Window ownerX = 0;
+        ASSERT_TRUE(LoopUntil([&] { return (ownerX = shown(320, 210)) != 0 && focus() == ownerX; }));
+        XTestFakeMotionEvent(observer, DefaultScreen(observer), 600, 500, CurrentTime);
+        TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
+        ::Window dialogX = 0;
+        ASSERT_TRUE(LoopUntil([&] { return (dialogX = shown(200, 120)) != 0 && focus() == dialogX; }));
+
+        ShowWindow(dialog.hwnd, SW_HIDE);
+        EXPECT_EQ(GetActiveWindow(), owner.hwnd);
+        EXPECT_TRUE(LoopUntil([&] { return focus() == ownerX; })) << "the keyboard went to " << focus();
+    }
+    SetPresenter(nullptr);
+    XCloseDisplay(observer);
+}
+
 RECT RectOf(HWND hwnd)
 {
     RECT rect{};
