@@ -25,52 +25,113 @@ constexpr int MIN_THUMB = 8;
 
 using ScrollState = WindowObject::ScrollState;
 
-// Where the parts of the bar lie, in window coordinates.
-struct BarLayout
+DWORD StyleOf(int bar)
 {
-    RECT bar{};
-    RECT up{};
-    RECT down{};
-    RECT track{};  // between the arrows
-    RECT thumb{};  // empty when there is nothing to scroll
-    int span = 0;  // the positions the thumb can take: range less page
-};
-
-ScrollState StateOf(HWND hwnd)
-{
-    std::lock_guard lock(WindowsMutex());
-    const WindowObject* window = WindowObjectLocked(hwnd);
-    return window != nullptr ? window->vscroll : ScrollState{};
+    switch (bar)
+    {
+    case SB_HORZ:
+        return WS_HSCROLL;
+    case SB_VERT:
+        return WS_VSCROLL;
+    case SB_BOTH:
+        return WS_HSCROLL | WS_VSCROLL;
+    default:
+        return 0;
+    }
 }
 
-BarLayout LayoutOf(HWND hwnd, const ScrollState& state)
+bool OneBar(int bar)
+{
+    return bar == SB_HORZ || bar == SB_VERT;
+}
+
+ScrollState& StateLocked(WindowObject& window, int bar)
+{
+    return bar == SB_HORZ ? window.hscroll : window.vscroll;
+}
+
+// The direction a bar runs in: both bars are laid out, drawn and tracked by the same code, in
+// positions along the bar and across it.
+struct Axis
+{
+    bool horizontal = false;
+
+    int Along(POINT p) const { return horizontal ? p.x : p.y; }
+    int Start(const RECT& r) const { return horizontal ? r.left : r.top; }
+    int End(const RECT& r) const { return horizontal ? r.right : r.bottom; }
+    int Length(const RECT& r) const { return End(r) - Start(r); }
+    int Middle(const RECT& r) const { return (Start(r) + End(r)) / 2; }
+    int MiddleAcross(const RECT& r) const
+    {
+        return horizontal ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+    }
+    // The part of a bar from one position along it to another, across its whole thickness.
+    RECT Part(const RECT& bar, int from, int to) const
+    {
+        return horizontal ? RECT{from, bar.top, to, bar.bottom} : RECT{bar.left, from, bar.right, to};
+    }
+    // A window point from positions along and across.
+    POINT At(int along, int across) const { return horizontal ? POINT{along, across} : POINT{across, along}; }
+};
+
+Axis AxisOf(int bar)
+{
+    return Axis{bar == SB_HORZ};
+}
+
+// Where the parts of a bar lie, in window coordinates.
+struct BarLayout
+{
+    Axis axis;
+    RECT bar{};
+    RECT back{};    // the arrow up or left
+    RECT forward{}; // the arrow down or right
+    RECT track{};   // between the arrows
+    RECT thumb{};   // empty when there is nothing to scroll
+    int span = 0;   // the positions the thumb can take: range less page
+};
+
+ScrollState StateOf(HWND hwnd, int bar)
+{
+    std::lock_guard lock(WindowsMutex());
+    WindowObject* window = WindowObjectLocked(hwnd);
+    return window != nullptr ? StateLocked(*window, bar) : ScrollState{};
+}
+
+BarLayout LayoutOf(HWND hwnd, int bar, const ScrollState& state)
 {
     BarLayout layout;
-    layout.bar = VerticalScrollBarRect(hwnd);
+    layout.axis = AxisOf(bar);
+    layout.bar = ScrollBarRect(hwnd, bar);
     if (rects::Empty(layout.bar))
     {
         return layout;
     }
+    const Axis& axis = layout.axis;
     const RECT& b = layout.bar;
-    const int arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), rects::Height(b) / 2);
-    layout.up = RECT{b.left, b.top, b.right, b.top + arrow};
-    layout.down = RECT{b.left, b.bottom - arrow, b.right, b.bottom};
-    layout.track = RECT{b.left, layout.up.bottom, b.right, layout.down.top};
+    // The arrows are square, unless the bar is too short for two of them.
+    const int thickness = GetSystemMetrics(axis.horizontal ? SM_CYHSCROLL : SM_CXVSCROLL);
+    const int arrow = std::min(thickness, axis.Length(b) / 2);
+    layout.back = axis.Part(b, axis.Start(b), axis.Start(b) + arrow);
+    layout.forward = axis.Part(b, axis.End(b) - arrow, axis.End(b));
+    layout.track = axis.Part(b, axis.End(layout.back), axis.Start(layout.forward));
     const int range = state.max - state.min + 1;
     const int page = static_cast<int>(state.page);
     layout.span = std::max(0, range - std::max(page, 1));
-    const int trackLength = rects::Height(layout.track);
+    const int trackLength = axis.Length(layout.track);
     if (layout.span > 0 && range > 0 && trackLength >= MIN_THUMB)
     {
         const int length = page > 0 ? std::clamp(trackLength * page / range, MIN_THUMB, trackLength) : MIN_THUMB;
         const int offset = (trackLength - length) * (std::clamp(state.pos, state.min, state.min + layout.span) - state.min) /
                            layout.span;
-        layout.thumb = RECT{b.left, layout.track.top + offset, b.right, layout.track.top + offset + length};
+        const int start = axis.Start(layout.track) + offset;
+        layout.thumb = axis.Part(b, start, start + length);
     }
     return layout;
 }
 
-void DrawArrow(HDC dc, const RECT& button, bool up, bool pressed, bool enabled)
+// A triangle pointing back (up or left) or forward (down or right) along the axis.
+void DrawArrow(HDC dc, const RECT& button, const Axis& axis, bool back, bool pressed, bool enabled)
 {
     RECT face = button;
     FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
@@ -83,29 +144,31 @@ void DrawArrow(HDC dc, const RECT& button, bool up, bool pressed, bool enabled)
         DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
     }
     const int shift = pressed ? 1 : 0;
-    const int cx = (button.left + button.right) / 2 + shift;
-    const int cy = (button.top + button.bottom) / 2 + shift;
+    const int along = axis.Middle(button) + shift;
+    const int across = axis.MiddleAcross(button) + shift;
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     HGDIOBJ old = SelectObject(dc, pen);
     for (int i = 0; i < 4; ++i)
     {
-        const int y = up ? cy - 2 + i : cy + 1 - i;
-        MoveToEx(dc, cx - i, y, nullptr);
-        LineTo(dc, cx + i + 1, y);
+        const int at = back ? along - 2 + i : along + 1 - i;
+        const POINT from = axis.At(at, across - i);
+        const POINT to = axis.At(at, across + i + 1);
+        MoveToEx(dc, from.x, from.y, nullptr);
+        LineTo(dc, to.x, to.y);
     }
     SelectObject(dc, old);
     DeleteObject(pen);
 }
 
-// The part under a window point: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN or SB_THUMBTRACK;
-// SB_ENDSCROLL for none.
+// The part under a window point: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN (left and right
+// alike) or SB_THUMBTRACK; SB_ENDSCROLL for none.
 WORD PartAt(const BarLayout& layout, POINT p)
 {
-    if (PtInRect(&layout.up, p))
+    if (PtInRect(&layout.back, p))
     {
         return SB_LINEUP;
     }
-    if (PtInRect(&layout.down, p))
+    if (PtInRect(&layout.forward, p))
     {
         return SB_LINEDOWN;
     }
@@ -113,33 +176,72 @@ WORD PartAt(const BarLayout& layout, POINT p)
     {
         return SB_ENDSCROLL;
     }
-    if (p.y < layout.thumb.top)
+    const int along = layout.axis.Along(p);
+    if (along < layout.axis.Start(layout.thumb))
     {
         return SB_PAGEUP;
     }
-    return p.y >= layout.thumb.bottom ? SB_PAGEDOWN : SB_THUMBTRACK;
+    return along >= layout.axis.End(layout.thumb) ? SB_PAGEDOWN : SB_THUMBTRACK;
 }
 
 // The bar's press, shown pressed while tracked.
 thread_local HWND t_pressedWindow = nullptr;
+thread_local int t_pressedBar = SB_VERT;
 thread_local WORD t_pressedPart = SB_ENDSCROLL;
 
-void RedrawBar(HWND hwnd)
+void DrawBar(HWND hwnd, int bar, HDC dc)
+{
+    const ScrollState state = StateOf(hwnd, bar);
+    const BarLayout layout = LayoutOf(hwnd, bar, state);
+    if (rects::Empty(layout.bar))
+    {
+        return;
+    }
+    const Axis& axis = layout.axis;
+    const bool enabled = IsWindowEnabled(hwnd) && layout.span > 0;
+    const WORD pressed = t_pressedWindow == hwnd && t_pressedBar == bar ? t_pressedPart : SB_ENDSCROLL;
+    DrawArrow(dc, layout.back, axis, true, pressed == SB_LINEUP, enabled);
+    DrawArrow(dc, layout.forward, axis, false, pressed == SB_LINEDOWN, enabled);
+    RECT track = layout.track;
+    FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+    if (!rects::Empty(layout.thumb) && (pressed == SB_PAGEUP || pressed == SB_PAGEDOWN))
+    {
+        // The part of the track being paged through shows dark.
+        RECT paged = pressed == SB_PAGEUP ? axis.Part(track, axis.Start(track), axis.Start(layout.thumb))
+                                          : axis.Part(track, axis.End(layout.thumb), axis.End(track));
+        FillRect(dc, &paged, GetSysColorBrush(COLOR_3DDKSHADOW));
+    }
+    if (!rects::Empty(layout.thumb) && enabled)
+    {
+        RECT thumb = layout.thumb;
+        if (state.tracking)
+        {
+            // Dragged, the thumb is where the pointer holds it.
+            const ScrollState at{state.min, state.max, state.page, state.trackPos, 0, false};
+            thumb = LayoutOf(hwnd, bar, at).thumb;
+        }
+        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+    }
+}
+
+void RedrawBar(HWND hwnd, int bar)
 {
     if (HDC dc = GetWindowDC(hwnd))
     {
-        DrawVerticalScrollBar(hwnd, dc);
+        DrawBar(hwnd, bar, dc);
         ReleaseDC(hwnd, dc);
     }
 }
 
-void SetTracking(HWND hwnd, bool tracking, int trackPos)
+void SetTracking(HWND hwnd, int bar, bool tracking, int trackPos)
 {
     std::lock_guard lock(WindowsMutex());
     if (WindowObject* window = WindowObjectLocked(hwnd))
     {
-        window->vscroll.tracking = tracking;
-        window->vscroll.trackPos = trackPos;
+        ScrollState& state = StateLocked(*window, bar);
+        state.tracking = tracking;
+        state.trackPos = trackPos;
     }
 }
 
@@ -150,15 +252,16 @@ POINT ToWindow(HWND hwnd, POINT screen)
     return POINT{screen.x - window.left, screen.y - window.top};
 }
 
-void SendScroll(HWND hwnd, WORD code, int pos)
+void SendScroll(HWND hwnd, int bar, WORD code, int pos)
 {
-    SendMessage(hwnd, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
+    SendMessage(hwnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
 }
 
 // A line or page press being held, repeated by its thread timer.
 struct Press
 {
     HWND hwnd = nullptr;
+    int bar = SB_VERT;
     WORD part = SB_ENDSCROLL;
     POINT pointer{}; // where the pointer is now (screen)
     UINT_PTR timer = 0;
@@ -180,11 +283,11 @@ void RepeatPress(HWND, UINT, UINT_PTR id, DWORD)
         press->timer = SetTimer(nullptr, 0, REPEAT_MS, &RepeatPress);
         press->repeating = true;
     }
-    const BarLayout layout = LayoutOf(press->hwnd, StateOf(press->hwnd));
+    const BarLayout layout = LayoutOf(press->hwnd, press->bar, StateOf(press->hwnd, press->bar));
     if (PartAt(layout, ToWindow(press->hwnd, press->pointer)) == press->part)
     {
-        SendScroll(press->hwnd, press->part, 0);
-        RedrawBar(press->hwnd);
+        SendScroll(press->hwnd, press->bar, press->part, 0);
+        RedrawBar(press->hwnd, press->bar);
     }
 }
 
@@ -192,7 +295,7 @@ void RepeatPress(HWND, UINT, UINT_PTR id, DWORD)
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
 {
-    if (bar != SB_VERT || info == nullptr)
+    if (!OneBar(bar) || info == nullptr)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -207,7 +310,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
-        ScrollState& s = window->vscroll;
+        ScrollState& s = StateLocked(*window, bar);
         if (info->fMask & SIF_RANGE)
         {
             s.min = info->nMin;
@@ -225,22 +328,23 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
         s.page = std::min<UINT>(s.page, static_cast<UINT>(range));
         s.pos = std::clamp(s.pos, s.min, std::max(s.min, s.max - std::max<int>(static_cast<int>(s.page), 1) + 1));
         pos = s.pos;
-        visible = (window->style & (WS_VSCROLL | WS_VISIBLE)) == (WS_VSCROLL | WS_VISIBLE);
+        const DWORD shown = StyleOf(bar) | WS_VISIBLE;
+        visible = (window->style & shown) == shown;
     }
     if (redraw && visible)
     {
-        RedrawBar(hwnd);
+        RedrawBar(hwnd, bar);
     }
     return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
 {
-    if (bar != SB_VERT || info == nullptr || !IsWindow(hwnd))
+    if (!OneBar(bar) || info == nullptr || !IsWindow(hwnd))
     {
         return FALSE;
     }
-    const ScrollState s = StateOf(hwnd);
+    const ScrollState s = StateOf(hwnd, bar);
     if (info->fMask & SIF_RANGE)
     {
         info->nMin = s.min;
@@ -263,12 +367,13 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
 
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
 {
-    if (bar != SB_VERT || !IsWindow(hwnd))
+    const DWORD bits = StyleOf(bar);
+    if (bits == 0 || !IsWindow(hwnd))
     {
         return FALSE;
     }
     const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
-    const DWORD wanted = show ? (style | WS_VSCROLL) : (style & ~WS_VSCROLL);
+    const DWORD wanted = show ? (style | bits) : (style & ~bits);
     if (wanted != style)
     {
         SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wanted));
@@ -278,9 +383,9 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
     return TRUE;
 }
 
-RECT VerticalScrollBarRect(HWND hwnd)
+RECT ScrollBarRect(HWND hwnd, int bar)
 {
-    if (!(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VSCROLL))
+    if (!OneBar(bar) || !(GetWindowLongPtr(hwnd, GWL_STYLE) & StyleOf(bar)))
     {
         return RECT{0, 0, 0, 0};
     }
@@ -290,88 +395,79 @@ RECT VerticalScrollBarRect(HWND hwnd)
     GetClientRect(hwnd, &client);
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    const int left = origin.x - window.left + client.right;
-    const int top = origin.y - window.top;
-    return RECT{left, top, left + GetSystemMetrics(SM_CXVSCROLL), top + client.bottom};
+    // The client area in window coordinates: the vertical bar stands right of it, the horizontal
+    // one below it, each as long as the client area's side.
+    client = rects::Offset(client, origin.x - window.left, origin.y - window.top);
+    if (bar == SB_VERT)
+    {
+        return RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
+    }
+    return RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
-void DrawVerticalScrollBar(HWND hwnd, HDC dc)
+void DrawScrollBars(HWND hwnd, HDC dc)
 {
-    const ScrollState state = StateOf(hwnd);
-    const BarLayout layout = LayoutOf(hwnd, state);
-    if (rects::Empty(layout.bar))
+    DrawBar(hwnd, SB_HORZ, dc);
+    DrawBar(hwnd, SB_VERT, dc);
+    const RECT horizontal = ScrollBarRect(hwnd, SB_HORZ);
+    const RECT vertical = ScrollBarRect(hwnd, SB_VERT);
+    if (!rects::Empty(horizontal) && !rects::Empty(vertical))
+    {
+        // The square where the bars meet belongs to neither.
+        RECT box{vertical.left, horizontal.top, vertical.right, horizontal.bottom};
+        FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+    }
+}
+
+void TrackScrollBar(HWND hwnd, int bar, POINT screen)
+{
+    if (!OneBar(bar))
     {
         return;
     }
-    const bool enabled = IsWindowEnabled(hwnd) && layout.span > 0;
-    const WORD pressed = t_pressedWindow == hwnd ? t_pressedPart : SB_ENDSCROLL;
-    DrawArrow(dc, layout.up, true, pressed == SB_LINEUP, enabled);
-    DrawArrow(dc, layout.down, false, pressed == SB_LINEDOWN, enabled);
-    RECT track = layout.track;
-    FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
-    if (!rects::Empty(layout.thumb) && (pressed == SB_PAGEUP || pressed == SB_PAGEDOWN))
-    {
-        // The part of the track being paged through shows dark.
-        RECT paged = pressed == SB_PAGEUP ? RECT{track.left, track.top, track.right, layout.thumb.top}
-                                          : RECT{track.left, layout.thumb.bottom, track.right, track.bottom};
-        FillRect(dc, &paged, GetSysColorBrush(COLOR_3DDKSHADOW));
-    }
-    if (!rects::Empty(layout.thumb) && enabled)
-    {
-        RECT thumb = layout.thumb;
-        if (state.tracking)
-        {
-            // Dragged, the thumb is where the pointer holds it.
-            const ScrollState at{state.min, state.max, state.page, state.trackPos, 0, false};
-            thumb = LayoutOf(hwnd, at).thumb;
-        }
-        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
-    }
-}
-
-void TrackVerticalScrollBar(HWND hwnd, POINT screen)
-{
-    ScrollState state = StateOf(hwnd);
-    const BarLayout layout = LayoutOf(hwnd, state);
+    ScrollState state = StateOf(hwnd, bar);
+    const BarLayout layout = LayoutOf(hwnd, bar, state);
+    const Axis& axis = layout.axis;
     const WORD part = PartAt(layout, ToWindow(hwnd, screen));
     if (part == SB_ENDSCROLL || layout.span <= 0 || !IsWindowEnabled(hwnd))
     {
         return;
     }
-    const int grab = ToWindow(hwnd, screen).y - layout.thumb.top; // where in the thumb it was taken
+    // Where in the thumb it was taken.
+    const int grab = axis.Along(ToWindow(hwnd, screen)) - axis.Start(layout.thumb);
     int dragged = state.pos;
     t_pressedWindow = hwnd;
+    t_pressedBar = bar;
     t_pressedPart = part;
-    Press press{hwnd, part, screen};
+    Press press{hwnd, bar, part, screen};
     if (part == SB_THUMBTRACK)
     {
-        SetTracking(hwnd, true, dragged);
+        SetTracking(hwnd, bar, true, dragged);
     }
     else
     {
         // Line and page presses repeat while held; a page press only while the thumb has not yet
         // reached the pointer.
-        SendScroll(hwnd, part, 0);
+        SendScroll(hwnd, bar, part, 0);
         press.timer = SetTimer(nullptr, 0, FIRST_REPEAT_MS, &RepeatPress);
         t_press = &press;
     }
-    RedrawBar(hwnd);
+    RedrawBar(hwnd, bar);
     const bool released = TrackLeftButton(hwnd, [&](POINT pointer) {
         press.pointer = pointer;
         if (part != SB_THUMBTRACK)
         {
             return;
         }
-        const int movable = rects::Height(layout.track) - rects::Height(layout.thumb);
-        const int offset = ToWindow(hwnd, pointer).y - grab - layout.track.top;
+        const int movable = axis.Length(layout.track) - axis.Length(layout.thumb);
+        const int offset = axis.Along(ToWindow(hwnd, pointer)) - grab - axis.Start(layout.track);
         const int pos = state.min + (movable > 0 ? std::clamp(offset, 0, movable) * layout.span / movable : 0);
         if (pos != dragged)
         {
             dragged = pos;
-            SetTracking(hwnd, true, dragged);
-            SendScroll(hwnd, SB_THUMBTRACK, dragged);
-            RedrawBar(hwnd);
+            SetTracking(hwnd, bar, true, dragged);
+            SendScroll(hwnd, bar, SB_THUMBTRACK, dragged);
+            RedrawBar(hwnd, bar);
         }
     });
     if (press.timer != 0)
@@ -385,13 +481,13 @@ void TrackVerticalScrollBar(HWND hwnd, POINT screen)
     {
         return;
     }
-    SetTracking(hwnd, false, 0);
+    SetTracking(hwnd, bar, false, 0);
     if (part == SB_THUMBTRACK && released)
     {
-        SendScroll(hwnd, SB_THUMBPOSITION, dragged);
+        SendScroll(hwnd, bar, SB_THUMBPOSITION, dragged);
     }
-    SendScroll(hwnd, SB_ENDSCROLL, 0);
-    RedrawBar(hwnd);
+    SendScroll(hwnd, bar, SB_ENDSCROLL, 0);
+    RedrawBar(hwnd, bar);
 }
 
 } // namespace win

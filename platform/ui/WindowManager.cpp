@@ -81,14 +81,14 @@ LRESULT HitTest(HWND hwnd, POINT screen)
     }
     DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
-    if (style & WS_VSCROLL)
+    const POINT inWindow{screen.x - window.left, screen.y - window.top};
+    if (const RECT bar = ScrollBarRect(hwnd, SB_VERT); PtInRect(&bar, inWindow))
     {
-        const RECT bar = VerticalScrollBarRect(hwnd);
-        const POINT inWindow{screen.x - window.left, screen.y - window.top};
-        if (PtInRect(&bar, inWindow))
-        {
-            return HTVSCROLL;
-        }
+        return HTVSCROLL;
+    }
+    if (const RECT bar = ScrollBarRect(hwnd, SB_HORZ); PtInRect(&bar, inWindow))
+    {
+        return HTHSCROLL;
     }
     if (style & WS_CHILD)
     {
@@ -180,7 +180,7 @@ void PaintNonClient(HWND hwnd)
         RECT edge = inner;
         DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     }
-    DrawVerticalScrollBar(hwnd, dc);
+    DrawScrollBars(hwnd, dc);
     ReleaseDC(hwnd, dc);
 }
 
@@ -486,9 +486,10 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             // The borders' hit codes follow the WMSZ_ edges in the same order.
             SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - static_cast<WPARAM>(HTLEFT) + WMSZ_LEFT), lParam);
         }
-        else if (wParam == static_cast<WPARAM>(HTVSCROLL))
+        else if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
         {
-            TrackVerticalScrollBar(hwnd, PointOf(lParam));
+            TrackScrollBar(hwnd, wParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : SB_VERT,
+                           PointOf(lParam));
         }
         else if (wParam == static_cast<WPARAM>(HTMENU))
         {

@@ -121,7 +121,7 @@ struct alignas(64) WindowObject
     std::uint64_t raisedAt = 0; // desktop-wide stamp of the last move to the top (top-level windows)
     // The framebuffer of a top-level window; children draw into their top-level's.
     std::shared_ptr<void> surface;
-    // The vertical scroll bar's range, page and position (SetScrollInfo), and where its thumb
+    // Each standard scroll bar's range, page and position (SetScrollInfo), and where its thumb
     // is while dragged.
     struct ScrollState
     {
@@ -132,6 +132,7 @@ struct alignas(64) WindowObject
         int trackPos = 0;
         bool tracking = false;
     };
+    ScrollState hscroll;
     ScrollState vscroll;
 };
 

@@ -113,7 +113,7 @@ TEST_F(ListFixture, MoreRowsThanFitShowAScrollBarTheMouseWorks)
 
     RECT window{};
     GetWindowRect(list, &window);
-    const RECT bar = rects::Offset(VerticalScrollBarRect(list), window.left, window.top);
+    const RECT bar = rects::Offset(ScrollBarRect(list, SB_VERT), window.left, window.top);
     const int arrow = GetSystemMetrics(SM_CXVSCROLL);
     const POINT upArrow{(bar.left + bar.right) / 2, bar.top + arrow / 2};
     const POINT downArrow{upArrow.x, bar.bottom - arrow / 2};
