@@ -8,6 +8,7 @@
 #include "platform/ui/Icon.h"
 #include "platform/ui/KeyboardState.h"
 #include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/ControlBase.h"
 #include "platform/ui/controls/DialogCodes.h"
 #include <cctype>
@@ -24,6 +25,8 @@ constexpr int HEADER_HEIGHT = 20;
 constexpr int ROW_HEIGHT = 17;
 constexpr int STATE_ICON_WIDTH = 16;
 constexpr int TEXT_PADDING = 6;
+// How far a line of the horizontal scroll bar or an arrow key moves the columns sideways.
+constexpr int LINE_SCROLL_X = 8;
 // How near a heading's right edge the pointer takes the divider, and how far a heading must be
 // dragged before it moves.
 constexpr int DIVIDER_REACH = 4;
@@ -69,7 +72,7 @@ public:
         const LRESULT result = HandleMessage(message, wParam, lParam);
         if (message != WM_PAINT && message != WM_NCPAINT && message != WM_DESTROY && Alive())
         {
-            SyncScrollBar();
+            SyncScrollBars();
         }
         return result;
     }
@@ -148,34 +151,19 @@ private:
             }
             return DefaultHandling(message, wParam, lParam);
         case WM_VSCROLL:
-            switch (LOWORD(wParam))
-            {
-            case SB_LINEUP:
-                ScrollRows(-1);
-                break;
-            case SB_LINEDOWN:
-                ScrollRows(1);
-                break;
-            case SB_PAGEUP:
-                ScrollRows(-RowsPerPage());
-                break;
-            case SB_PAGEDOWN:
-                ScrollRows(RowsPerPage());
-                break;
-            case SB_THUMBPOSITION:
-            case SB_THUMBTRACK:
-                ScrollRows(HIWORD(wParam) - m_top);
-                break;
-            case SB_TOP:
-                ScrollRows(-m_top);
-                break;
-            case SB_BOTTOM:
-                ScrollRows(Count());
-                break;
-            default:
-                break;
-            }
+            ScrollRows(ScrollTarget(LOWORD(wParam), HIWORD(wParam), m_top, 1, RowsPerPage(), MaxTop()) -
+                       m_top);
             return 0;
+        case WM_HSCROLL:
+            ScrollColumns(ScrollTarget(LOWORD(wParam), HIWORD(wParam), m_scrollX, LINE_SCROLL_X,
+                                       ClientWidth(), MaxScrollX()) -
+                          m_scrollX);
+            return 0;
+        case LVM_SCROLL:
+            // Sideways by pixels; up and down by the whole rows the pixels make.
+            ScrollColumns(static_cast<int>(static_cast<INT_PTR>(wParam)));
+            ScrollRows(static_cast<int>(lParam) / RowHeight());
+            return TRUE;
         case LVM_GETITEMCOUNT:
             return Count();
         case LVM_INSERTITEM:
@@ -391,27 +379,90 @@ private:
     }
 
 private:
-    // More rows than fit: the standard vertical scroll bar shows where the page is among them.
-    void SyncScrollBar()
+    // More rows than fit show the standard vertical scroll bar, columns wider than the list the
+    // horizontal one. Each bar takes room the other's need is measured in, so both are decided
+    // from the area the list has without bars: one bar may make the other needed.
+    void SyncScrollBars()
     {
-        const int page = RowsPerPage();
-        const bool needed = Count() > page;
-        if (needed != ((Style() & WS_VSCROLL) != 0))
+        // From the window's rectangle and borders, not the client area: in a list too small for a
+        // bar the client area is cut to nothing, and adding the bar back would overstate the room.
+        const DWORD style = Style();
+        RECT window{};
+        GetWindowRect(Hwnd(), &window);
+        RECT insets{0, 0, 0, 0};
+        AdjustWindowRectEx(&insets, style & ~(WS_HSCROLL | WS_VSCROLL), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtr(Hwnd(), GWL_EXSTYLE)));
+        const int width = std::max(0, rects::Width(window) - rects::Width(insets));
+        const int height = std::max(0, rects::Height(window) - rects::Height(insets));
+        const int cx = GetSystemMetrics(SM_CXVSCROLL);
+        const int cy = GetSystemMetrics(SM_CYHSCROLL);
+        bool horizontal = TotalWidth() > width;
+        const bool vertical = Count() > RowsIn(std::max(0, height - (horizontal ? cy : 0)));
+        horizontal = horizontal || (vertical && TotalWidth() > std::max(0, width - cx));
+        if (vertical != ((style & WS_VSCROLL) != 0))
         {
-            ShowScrollBar(Hwnd(), SB_VERT, needed ? TRUE : FALSE);
+            ShowScrollBar(Hwnd(), SB_VERT, vertical ? TRUE : FALSE);
         }
-        if (needed && (m_barCount != Count() || m_barPage != page || m_barTop != m_top))
+        if (horizontal != ((Style() & WS_HSCROLL) != 0))
         {
-            m_barCount = Count();
-            m_barPage = page;
-            m_barTop = m_top;
+            ShowScrollBar(Hwnd(), SB_HORZ, horizontal ? TRUE : FALSE);
+        }
+        // Columns narrowed, or the list widened, leave no room to their right. A hidden bar is
+        // kept current too, so that what it tells a program matches the list.
+        ScrollColumns(0);
+        m_vbar.Sync(Hwnd(), SB_VERT, Count(), RowsPerPage(), m_top);
+        m_hbar.Sync(Hwnd(), SB_HORZ, TotalWidth(), ClientWidth(), m_scrollX);
+    }
+
+    // What a scroll bar was last told, so that it is told only of changes.
+    struct BarSettings
+    {
+        int count = -1;
+        int page = -1;
+        int pos = -1;
+
+        void Sync(HWND hwnd, int bar, int newCount, int newPage, int newPos)
+        {
+            if (newCount == count && newPage == page && newPos == pos)
+            {
+                return;
+            }
+            count = newCount;
+            page = newPage;
+            pos = newPos;
             SCROLLINFO info;
             info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
-            info.nMax = Count() - 1;
+            info.nMax = count - 1;
             info.nPage = static_cast<UINT>(page);
-            info.nPos = m_top;
-            SetScrollInfo(Hwnd(), SB_VERT, &info, TRUE);
+            info.nPos = pos;
+            SetScrollInfo(hwnd, bar, &info, TRUE);
+        }
+    };
+
+    // The position a scroll bar's code asks for, from current in 0..last: a line or a page either
+    // way, the thumb's position, or an end.
+    static int ScrollTarget(WORD code, WORD thumb, int current, int line, int page, int last)
+    {
+        switch (code)
+        {
+        case SB_LINEUP:
+            return current - line;
+        case SB_LINEDOWN:
+            return current + line;
+        case SB_PAGEUP:
+            return current - page;
+        case SB_PAGEDOWN:
+            return current + page;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            return thumb;
+        case SB_TOP:
+            return 0;
+        case SB_BOTTOM:
+            return last;
+        default:
+            return current;
         }
     }
 
@@ -431,11 +482,12 @@ private:
         }
         return height;
     }
-    int RowsPerPage() const
-    {
-        RECT rc = Client();
-        return std::max(1, (rects::Height(rc) - HeaderHeight()) / RowHeight());
-    }
+    int RowsIn(int height) const { return std::max(1, (height - HeaderHeight()) / RowHeight()); }
+    int RowsPerPage() const { return RowsIn(rects::Height(Client())); }
+    int MaxTop() const { return std::max(0, Count() - RowsPerPage()); }
+    int ClientWidth() const { return rects::Width(Client()); }
+    // The columns scroll sideways until the right end of the last one meets the list's right edge.
+    int MaxScrollX() const { return std::max(0, TotalWidth() - ClientWidth()); }
     std::string SubText(int index, int sub) const
     {
         const Row& row = m_rows[static_cast<std::size_t>(index)];
@@ -1105,11 +1157,21 @@ private:
 
     void ScrollRows(int delta)
     {
-        int maxTop = std::max(0, Count() - RowsPerPage());
-        int top = std::clamp(m_top + delta, 0, maxTop);
+        int top = std::clamp(m_top + delta, 0, MaxTop());
         if (top != m_top)
         {
             m_top = top;
+            Invalidate();
+        }
+    }
+
+    // The header and the rows move sideways together.
+    void ScrollColumns(int delta)
+    {
+        const int x = std::clamp(m_scrollX + delta, 0, MaxScrollX());
+        if (x != m_scrollX)
+        {
+            m_scrollX = x;
             Invalidate();
         }
     }
@@ -1389,6 +1451,13 @@ private:
         NMLVKEYDOWN nm;
         nm.wVKey = key;
         Notify(&nm.hdr, LVN_KEYDOWN);
+        if (Alive() && (key == VK_LEFT || key == VK_RIGHT))
+        {
+            // The rows stand in one column: the arrows sideways scroll the columns, with rows or
+            // without.
+            ScrollColumns(key == VK_LEFT ? -LINE_SCROLL_X : LINE_SCROLL_X);
+            return;
+        }
         if (!Alive() || Count() == 0)
         {
             if (Alive() && key == VK_RETURN)
@@ -1586,11 +1655,10 @@ private:
     std::vector<Row> m_rows;
     DWORD m_exStyle = 0;
     int m_top = 0;
-    // What the scroll bar was last told.
-    int m_barCount = -1;
-    int m_barPage = -1;
-    int m_barTop = -1;
+    // How far the columns are scrolled to the left, in pixels.
     int m_scrollX = 0;
+    BarSettings m_vbar;
+    BarSettings m_hbar;
     int m_mark = -1;
     HIMAGELIST m_smallImages = nullptr;
     HIMAGELIST m_normalImages = nullptr;

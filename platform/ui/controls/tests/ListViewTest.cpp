@@ -165,6 +165,162 @@ TEST_F(ListFixture, MoreRowsThanFitShowAScrollBarTheMouseWorks)
     EXPECT_EQ(client.right, 300);
 }
 
+// Each bar takes room from the other's direction, so one may make the other needed. The list
+// is 300 x 200; a bar is 17 thick; ten rows fit without the horizontal bar, nine with it.
+TEST_F(ListFixture, ColumnsWiderThanTheListShowTheHorizontalBarAndEachBarMayBringTheOther)
+{
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const struct
+    {
+        int rows;
+        int columnsWidth;
+        int listWidth;
+        bool horizontal;
+        bool vertical;
+    } cases[] = {
+        {10, 230, 300, false, false}, {0, 310, 300, true, false},
+        {9, 310, 300, true, false},                               // nine rows fit above the bar
+        {10, 310, 300, true, true},                               // the tenth does not once the bar shows
+        {11, 230, 300, false, true},  {11, 290, 300, true, true}, // the vertical bar leaves 283 for 290
+        {11, 283, 300, false, true},                              // ... and 283 fit
+        {10, 310, 400, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.rows << " rows, " << c.columnsWidth << " wide in " << c.listWidth);
+        SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+        SetWindowPos(list, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+        for (int i = 0; i < c.rows; ++i)
+        {
+            Insert(i, "row", i);
+        }
+        SendMessage(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(c.columnsWidth - 70, 0));
+        SetWindowPos(list, nullptr, 0, 0, c.listWidth, 200, SWP_NOMOVE | SWP_NOZORDER);
+        const auto style = GetWindowLongPtr(list, GWL_STYLE);
+        EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal);
+        EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
+        RECT client{};
+        GetClientRect(list, &client);
+        EXPECT_EQ(client.right, c.listWidth - (c.vertical ? bar : 0));
+        EXPECT_EQ(client.bottom, 200 - (c.horizontal ? bar : 0));
+        SCROLLINFO info;
+        info.fMask = SIF_ALL;
+        if (c.horizontal && GetScrollInfo(list, SB_HORZ, &info))
+        {
+            EXPECT_EQ(info.nMax, c.columnsWidth - 1);
+            EXPECT_EQ(static_cast<int>(info.nPage), client.right);
+        }
+        if (c.vertical && GetScrollInfo(list, SB_VERT, &info))
+        {
+            EXPECT_EQ(info.nMax, c.rows - 1);
+            EXPECT_EQ(static_cast<int>(info.nPage), (client.bottom - 20) / 17);
+        }
+    }
+}
+
+// Scrolled sideways, the header and the rows move together, and every use of a column's place
+// follows them: the bar's arrows and thumb, the keys, hit tests, the heading clicked, the divider
+// dragged. Columns 70, 160 and 180 (410) in 283 beside the vertical bar scroll by up to 127.
+TEST_F(ListFixture, TheHeaderAndTheRowsScrollSidewaysTogetherAndAreHitWhereTheyAreShown)
+{
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    LVCOLUMN column;
+    column.mask = LVCF_WIDTH | LVCF_TEXT;
+    column.cx = 180;
+    column.pszText = const_cast<char*>("ASIO display name");
+    ASSERT_EQ(SendMessage(list, LVM_INSERTCOLUMN, 2, reinterpret_cast<LPARAM>(&column)), 2);
+    for (int i = 0; i < 25; ++i)
+    {
+        Insert(i, "row", i);
+    }
+    ASSERT_EQ(GetWindowLongPtr(list, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+    auto scrolled = [&]
+    {
+        RECT bounds{};
+        bounds.left = LVIR_BOUNDS;
+        SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&bounds));
+        SCROLLINFO info;
+        info.fMask = SIF_POS;
+        GetScrollInfo(list, SB_HORZ, &info);
+        EXPECT_EQ(info.nPos, -bounds.left) << "the bar and the rows disagree";
+        return -bounds.left;
+    };
+    auto subItemAt = [&](int x)
+    {
+        LVHITTESTINFO hit;
+        hit.pt = {x, RowY(0)};
+        SendMessage(list, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        return hit.iSubItem;
+    };
+    auto at = [&](int x, int y)
+    {
+        POINT pt{x, y};
+        ClientToScreen(list, &pt);
+        return pt;
+    };
+    RECT window{};
+    GetWindowRect(list, &window);
+    const RECT bar = rects::Offset(ScrollBarRect(list, SB_HORZ), window.left, window.top);
+    const int arrow = GetSystemMetrics(SM_CYHSCROLL);
+    const int middle = (bar.top + bar.bottom) / 2;
+
+    testing::ClickAt(POINT{bar.right - arrow / 2, middle});
+    EXPECT_EQ(scrolled(), 8);
+    testing::ClickAt(POINT{bar.left + arrow / 2, middle});
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(subItemAt(110), 1);
+    // The thumb dragged to the right end: the last column ends at the list's right edge.
+    testing::QueueMouseDownAt(POINT{bar.left + arrow + 5, middle});
+    testing::QueueMouseMoveTo(POINT{bar.right - 1, middle});
+    testing::QueueMouseUpAt(POINT{bar.right - 1, middle});
+    testing::PumpInput();
+    EXPECT_EQ(scrolled(), 127);
+    EXPECT_EQ(subItemAt(110), 2);
+    EXPECT_EQ(subItemAt(100), 1);
+
+    // The arrow keys sideways scroll and leave the selection alone; at the end they stop.
+    SetFocus(list);
+    changes.clear();
+    testing::PressKey(VK_LEFT);
+    EXPECT_EQ(scrolled(), 119);
+    testing::PressKey(VK_RIGHT);
+    testing::PressKey(VK_RIGHT);
+    EXPECT_EQ(scrolled(), 127);
+    EXPECT_TRUE(changes.empty());
+
+    // The heading under the pointer is clicked, and the divider of column 1 (at 230 - 127) drags.
+    testing::Click(list, {110, 10});
+    EXPECT_EQ(columnClicks, std::vector<int>{2});
+    testing::MouseDownAt(at(104, 10));
+    testing::MouseMoveTo(at(114, 10));
+    testing::MouseMoveTo(at(124, 10));
+    testing::MouseUpAt(at(124, 10));
+    EXPECT_EQ(SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0), 180);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(list, SB_HORZ, &info);
+    EXPECT_EQ(info.nMax, 429);
+    EXPECT_EQ(scrolled(), 127);
+
+    // The program scrolls too; narrowed to fit, the columns take their place at the left again.
+    EXPECT_TRUE(SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(-100), 3 * 17));
+    EXPECT_EQ(scrolled(), 27);
+    EXPECT_EQ(SendMessage(list, LVM_GETTOPINDEX, 0, 0), 3);
+    SendMessage(list, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(scrolled(), 147);
+    SendMessage(list, LVM_SETCOLUMNWIDTH, 2, 20);
+    EXPECT_EQ(GetWindowLongPtr(list, GWL_STYLE) & WS_HSCROLL, 0);
+    EXPECT_EQ(scrolled(), 0);
+    // A column fitted to a text wider than the list brings the bar back.
+    LVITEM sub;
+    sub.iSubItem = 2;
+    sub.pszText = const_cast<char*>("A display name far too long for the little room this column had");
+    SendMessage(list, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&sub));
+    SendMessage(list, LVM_SETCOLUMNWIDTH, 2, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_NE(GetWindowLongPtr(list, GWL_STYLE) & WS_HSCROLL, 0);
+}
+
 // The header as a person uses it: "Clk Master" 0-70 and "Devices" 70-230 at the top.
 TEST_F(ListFixture, TheHeaderResizesColumnsByTheirDividersAndMovesThemWhenDragAndDropIsOn)
 {
