@@ -15,7 +15,10 @@
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/ModalAnswerers.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/CommCtrl.h"
 #include "sim/world/TestWorldWith.h"
 
@@ -192,6 +195,40 @@ TEST_F(ChannelsPageTest, EachInstanceListsItsHalfOfTheChannelsWithTheirDevices)
         EXPECT_EQ("", HardwareText());
         Stop();
     }
+}
+
+// With more channels than the list shows, the vertical bar leaves less room than the three
+// columns take: the horizontal bar shows, and dragged to its end it brings the ASIO display
+// names wholly into view.
+TEST_F(ChannelsPageTest, WithManyChannelsTheDisplayNamesAreReachedWithTheHorizontalBar)
+{
+    sim::FireWireConfig config = sim::DefaultFireWireConfig();
+    config.devices = {Device(4, 0, "Alpha", 16, 1)};
+    Start(config);
+    const win::HWND list = List().GetSafeHwnd();
+    ASSERT_EQ(win::WS_HSCROLL | win::WS_VSCROLL,
+              win::GetWindowLongPtr(list, win::GWL_STYLE) & (win::WS_HSCROLL | win::WS_VSCROLL));
+    win::RECT client{};
+    win::GetClientRect(list, &client);
+    auto lastColumnRight = [&]
+    {
+        win::RECT bounds{};
+        EXPECT_TRUE(List().GetItemRect(0, &bounds, win::LVIR_BOUNDS));
+        return bounds.right;
+    };
+    EXPECT_EQ(500, lastColumnRight());
+    EXPECT_GT(lastColumnRight(), client.right);
+
+    win::RECT window{};
+    win::GetWindowRect(list, &window);
+    const win::RECT bar = win::rects::Offset(win::ScrollBarRect(list, win::SB_HORZ), window.left, window.top);
+    const int arrow = win::GetSystemMetrics(win::SM_CYHSCROLL);
+    const int middle = (bar.top + bar.bottom) / 2;
+    win::testing::QueueMouseDownAt(win::POINT{bar.left + arrow + 3, middle});
+    win::testing::QueueMouseMoveTo(win::POINT{bar.right - 1, middle});
+    win::testing::QueueMouseUpAt(win::POINT{bar.right - 1, middle});
+    win::testing::PumpInput();
+    EXPECT_EQ(client.right, lastColumnRight());
 }
 
 TEST_F(ChannelsPageTest, TheSelectedChannelsHardwareNameShowsAfterOneSpace)
