@@ -971,15 +971,26 @@ void NotifyWindowPlacement(HWND hwnd)
     UpdatePointerGrabLocked(state);
 }
 
-void BringTopLevelWindowForward(HWND top)
+namespace
+{
+
+// Asks the display window of a top-level window that is on the screen, not minimised and no pop-up.
+void AskShownWindow(HWND top, void (display::DisplayWindow::*ask)())
 {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     auto it = state.windows.find(WindowValue(top));
     if (it != state.windows.end() && it->second.shown && !it->second.minimized && !it->second.popup)
     {
-        it->second.window->BringForward();
+        (it->second.window.get()->*ask)();
     }
+}
+
+} // namespace
+
+void BringTopLevelWindowForward(HWND top)
+{
+    AskShownWindow(top, &display::DisplayWindow::BringForward);
 }
 
 display::IconPicture IconPictureOf(HICON icon)
@@ -1039,13 +1050,7 @@ void ShowCursorOnDisplay(HCURSOR cursor)
 
 void HandKeyboardTo(HWND top)
 {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    auto it = state.windows.find(WindowValue(top));
-    if (it != state.windows.end() && it->second.shown && !it->second.minimized && !it->second.popup)
-    {
-        it->second.window->TakeKeyboardBack();
-    }
+    AskShownWindow(top, &display::DisplayWindow::TakeKeyboardBack);
 }
 
 void NoteCaptureChanged()

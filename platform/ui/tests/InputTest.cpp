@@ -134,7 +134,6 @@ struct RecordingDisplay final : display::Presenter
         std::vector<display::PointerShape>& shapes;
     };
 
-    explicit RecordingDisplay(std::vector<display::PointerShape>& log) : shapes(log) {}
     const char* Name() const override { return "recording"; }
     std::unique_ptr<display::DisplayWindow> CreateDisplayWindow(const display::DisplayWindowSpec&,
                                                                 display::InputSink* input) override
@@ -143,158 +142,160 @@ struct RecordingDisplay final : display::Presenter
         return std::make_unique<Window>(shapes);
     }
     int PumpEvents() override { return 0; }
-    std::vector<display::PointerShape>& shapes;
+    std::vector<display::PointerShape> shapes;
     display::InputSink* sink = nullptr;
+};
+
+// Tests of input as the display reports it, on the virtual clock.
+class InputFromTheDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<RecordingDisplay>();
+        recording = owned.get();
+        SetPresenter(std::move(owned));
+    }
+    void TearDown() override { SetPresenter(nullptr); }
+
+    testing::VirtualTime time;
+    RecordingDisplay* recording = nullptr;
+    std::vector<display::PointerShape>& Shapes() { return recording->shapes; }
 };
 
 // As the pointer moves, the window under it picks the cursor through WM_SETCURSOR: the sizing
 // arrows over a border, the class's cursor in a client area, and a parent may decide for its
 // children first; the display is told of each change once, and nothing while a window has the
 // capture.
-TEST(Input, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
+TEST_F(InputFromTheDisplay, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
 {
-    testing::VirtualTime time;
-    std::vector<display::PointerShape> shapes;
-    auto owned = std::make_unique<RecordingDisplay>(shapes);
-    RecordingDisplay& display = *owned;
-    SetPresenter(std::move(owned));
+    std::vector<display::PointerShape>& shapes = Shapes();
+    HCURSOR image =
+        CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
+    ASSERT_NE(image, nullptr);
+    for (auto [name, cursor] :
+         {std::pair{"CursorTestChild", image}, {"CursorTestPanel", LoadCursor(nullptr, IDC_ARROW)}})
     {
-        HCURSOR image =
-            CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
-        ASSERT_NE(image, nullptr);
-        for (auto [name, cursor] :
-             {std::pair{"CursorTestChild", image}, {"CursorTestPanel", LoadCursor(nullptr, IDC_ARROW)}})
-        {
-            WNDCLASS wc;
-            wc.lpszClassName = name;
-            wc.lpfnWndProc = &DefWindowProc;
-            wc.hCursor = cursor;
-            RegisterClass(&wc);
-        }
-
-        // The child lies on a panel of the arrow's class: what shows is the child's own.
-        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
-        HWND panel = CreateWindowEx(0, "CursorTestPanel", "", WS_CHILD | WS_VISIBLE, 50, 50, 200, 150,
-                                    frame.hwnd, nullptr, nullptr, nullptr);
-        HWND child = CreateWindowEx(0, "CursorTestChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 80, 40, panel,
-                                    nullptr, nullptr, nullptr);
-        bool frameDecides = false;
-        frame.answer = [&](UINT message, WPARAM, LPARAM, LRESULT& result)
-        {
-            if (message != WM_SETCURSOR || !frameDecides)
-            {
-                return false;
-            }
-            SetCursor(LoadCursor(nullptr, IDC_WAIT));
-            result = TRUE;
-            return true;
-        };
-        POINT inChild{0, 0};
-        ClientToScreen(child, &inChild);
-        inChild.x += 10;
-        inChild.y += 10;
-
-        struct Case
-        {
-            const char* what;
-            POINT at;
-            HCURSOR shown;
-        } cases[] = {
-            {"left border", {101, 250}, LoadCursor(nullptr, IDC_SIZEWE)},
-            {"top border", {300, 101}, LoadCursor(nullptr, IDC_SIZENS)},
-            {"bottom-right corner", {498, 398}, LoadCursor(nullptr, IDC_SIZENWSE)},
-            {"top-right corner", {498, 101}, LoadCursor(nullptr, IDC_SIZENESW)},
-            {"caption", {200, 112}, LoadCursor(nullptr, IDC_ARROW)},
-            {"a child with a cursor of its class", inChild, image},
-        };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(c.what);
-            testing::MouseMoveTo(c.at);
-            EXPECT_EQ(GetCursor(), c.shown);
-            ASSERT_FALSE(shapes.empty());
-            EXPECT_EQ(shapes.back().key, reinterpret_cast<std::uintptr_t>(c.shown));
-            EXPECT_EQ(shapes.back().standardId, SystemCursorId(c.shown));
-        }
-        // An image cursor reaches the display with its picture and hot spot.
-        EXPECT_EQ(shapes.back().standardId, 0u);
-        EXPECT_FALSE(shapes.back().picture.color.Empty());
-        EXPECT_EQ(shapes.back().hotX, 3);
-        EXPECT_EQ(shapes.back().hotY, 4);
-
-        // The same cursor again is no news to the display.
-        const std::size_t told = shapes.size();
-        testing::MouseMoveTo(POINT{inChild.x + 1, inChild.y});
-        EXPECT_EQ(shapes.size(), told);
-
-        // The parent answers for its children first.
-        frameDecides = true;
-        testing::MouseMoveTo(inChild);
-        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
-        frameDecides = false;
-
-        // While a window holds the capture nobody is asked.
-        SetCapture(child);
-        testing::MouseMoveTo(POINT{101, 250});
-        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
-        ReleaseCapture();
-
-        // Over a window disabled for a modal dialog the display's moves reach nobody, and the
-        // pointer is the arrow.
-        EnableWindow(frame.hwnd, FALSE);
-        const std::size_t movesBefore = frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE);
-        ASSERT_NE(display.sink, nullptr);
-        display.sink->OnMouseMove(inChild.x, inChild.y);
-        testing::PumpInput();
-        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
-        EXPECT_EQ(frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE), movesBefore);
-        EnableWindow(frame.hwnd, TRUE);
-        DestroyWindow(panel);
-        DestroyCursor(image);
+        WNDCLASS wc;
+        wc.lpszClassName = name;
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.hCursor = cursor;
+        RegisterClass(&wc);
     }
-    SetPresenter(nullptr);
+
+    // The child lies on a panel of the arrow's class: what shows is the child's own.
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    HWND panel = CreateWindowEx(0, "CursorTestPanel", "", WS_CHILD | WS_VISIBLE, 50, 50, 200, 150, frame.hwnd,
+                                nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "CursorTestChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 80, 40, panel,
+                                nullptr, nullptr, nullptr);
+    bool frameDecides = false;
+    frame.answer = [&](UINT message, WPARAM, LPARAM, LRESULT& result)
+    {
+        if (message != WM_SETCURSOR || !frameDecides)
+        {
+            return false;
+        }
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        result = TRUE;
+        return true;
+    };
+    POINT inChild{0, 0};
+    ClientToScreen(child, &inChild);
+    inChild.x += 10;
+    inChild.y += 10;
+
+    struct Case
+    {
+        const char* what;
+        POINT at;
+        HCURSOR shown;
+    } cases[] = {
+        {"left border", {101, 250}, LoadCursor(nullptr, IDC_SIZEWE)},
+        {"top border", {300, 101}, LoadCursor(nullptr, IDC_SIZENS)},
+        {"bottom-right corner", {498, 398}, LoadCursor(nullptr, IDC_SIZENWSE)},
+        {"top-right corner", {498, 101}, LoadCursor(nullptr, IDC_SIZENESW)},
+        {"caption", {200, 112}, LoadCursor(nullptr, IDC_ARROW)},
+        {"a child with a cursor of its class", inChild, image},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testing::MouseMoveTo(c.at);
+        EXPECT_EQ(GetCursor(), c.shown);
+        ASSERT_FALSE(shapes.empty());
+        EXPECT_EQ(shapes.back().key, reinterpret_cast<std::uintptr_t>(c.shown));
+        EXPECT_EQ(shapes.back().standardId, SystemCursorId(c.shown));
+    }
+    // An image cursor reaches the display with its picture and hot spot.
+    EXPECT_EQ(shapes.back().standardId, 0u);
+    EXPECT_FALSE(shapes.back().picture.color.Empty());
+    EXPECT_EQ(shapes.back().hotX, 3);
+    EXPECT_EQ(shapes.back().hotY, 4);
+
+    // The same cursor again is no news to the display.
+    const std::size_t told = shapes.size();
+    testing::MouseMoveTo(POINT{inChild.x + 1, inChild.y});
+    EXPECT_EQ(shapes.size(), told);
+
+    // The parent answers for its children first.
+    frameDecides = true;
+    testing::MouseMoveTo(inChild);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    frameDecides = false;
+
+    // While a window holds the capture nobody is asked.
+    SetCapture(child);
+    testing::MouseMoveTo(POINT{101, 250});
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    ReleaseCapture();
+
+    // Over a window disabled for a modal dialog the display's moves reach nobody, and the
+    // pointer is the arrow.
+    EnableWindow(frame.hwnd, FALSE);
+    const std::size_t movesBefore = frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE);
+    ASSERT_NE(recording->sink, nullptr);
+    recording->sink->OnMouseMove(inChild.x, inChild.y);
+    testing::PumpInput();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(frame.Count(WM_MOUSEMOVE) + frame.Count(WM_NCMOUSEMOVE), movesBefore);
+    EnableWindow(frame.hwnd, TRUE);
+    DestroyWindow(panel);
+    DestroyCursor(image);
 }
 
 // A modifier let go while another program had the keyboard is let go here too when the display
 // next reports input, and one held down from elsewhere counts as held: a Space after Alt+F4 hid
 // the window and it came back is a plain Space, and a click with Control held elsewhere has it.
-TEST(Input, ModifiersFollowTheDisplayAlsoWhenTheirKeysWentElsewhere)
+TEST_F(InputFromTheDisplay, ModifiersFollowTheDisplayAlsoWhenTheirKeysWentElsewhere)
 {
-    testing::VirtualTime time;
-    std::vector<display::PointerShape> shapes;
-    auto owned = std::make_unique<RecordingDisplay>(shapes);
-    RecordingDisplay& display = *owned;
-    SetPresenter(std::move(owned));
-    {
-        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
-        ASSERT_NE(display.sink, nullptr);
-        SetFocus(frame.hwnd);
-        display.sink->OnModifiers(false, false, false);
-        display.sink->OnKey(VK_MENU, true);
-        testing::PumpInput();
-        EXPECT_EQ(frame.Count(WM_SYSKEYDOWN), 1u);
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    ASSERT_NE(recording->sink, nullptr);
+    SetFocus(frame.hwnd);
+    recording->sink->OnModifiers(false, false, false);
+    recording->sink->OnKey(VK_MENU, true);
+    testing::PumpInput();
+    EXPECT_EQ(frame.Count(WM_SYSKEYDOWN), 1u);
 
-        // The release went to another program; the next key says Alt is up.
-        display.sink->OnModifiers(false, false, false);
-        display.sink->OnKey(VK_SPACE, true);
-        display.sink->OnChar(' ');
-        testing::PumpInput();
-        EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
-        EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
-        EXPECT_EQ(frame.Count(WM_KEYDOWN), 1u);
-        EXPECT_EQ(frame.Count(WM_CHAR), 1u);
-        EXPECT_EQ(frame.Count(WM_SYSCHAR), 0u);
-        display.sink->OnKey(VK_SPACE, false);
+    // The release went to another program; the next key says Alt is up.
+    recording->sink->OnModifiers(false, false, false);
+    recording->sink->OnKey(VK_SPACE, true);
+    recording->sink->OnChar(' ');
+    testing::PumpInput();
+    EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
+    EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
+    EXPECT_EQ(frame.Count(WM_KEYDOWN), 1u);
+    EXPECT_EQ(frame.Count(WM_CHAR), 1u);
+    EXPECT_EQ(frame.Count(WM_SYSCHAR), 0u);
+    recording->sink->OnKey(VK_SPACE, false);
 
-        display.sink->OnModifiers(false, true, false);
-        display.sink->OnMouse(300, 250, display::MouseButton::Left, true);
-        display.sink->OnMouse(300, 250, display::MouseButton::Left, false);
-        testing::PumpInput();
-        ASSERT_EQ(frame.Count(WM_LBUTTONDOWN), 1u);
-        EXPECT_TRUE(frame.Last(WM_LBUTTONDOWN).wParam & MK_CONTROL);
-        display.sink->OnModifiers(false, false, false);
-    }
-    SetPresenter(nullptr);
+    recording->sink->OnModifiers(false, true, false);
+    recording->sink->OnMouse(300, 250, display::MouseButton::Left, true);
+    recording->sink->OnMouse(300, 250, display::MouseButton::Left, false);
+    testing::PumpInput();
+    ASSERT_EQ(frame.Count(WM_LBUTTONDOWN), 1u);
+    EXPECT_TRUE(frame.Last(WM_LBUTTONDOWN).wParam & MK_CONTROL);
+    recording->sink->OnModifiers(false, false, false);
 }
 
 // The window menu: Alt+Space opens it under the caption, a right click on the caption where the

@@ -77,22 +77,57 @@ template <typename Done> bool LoopUntil(Done done)
     return done();
 }
 
-TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
+// A private X server with this process's presenter on it, and a second connection that looks at
+// it as another program would.
+class X11Observed : public ::testing::Test
 {
-    XvfbServer server;
-    if (server.Name().empty())
+protected:
+    void SetUp() override
     {
-        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+        if (m_server.Name().empty())
+        {
+            GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
+        }
+        auto presenter = display::CreateX11Presenter(m_server.Name().c_str());
+        if (!presenter)
+        {
+            GTEST_SKIP() << "cannot open " << m_server.Name();
+        }
+        observer = XOpenDisplay(m_server.Name().c_str());
+        ASSERT_NE(observer, nullptr);
+        SetPresenter(std::move(presenter));
     }
-    auto presenter = display::CreateX11Presenter(server.Name().c_str());
-    if (!presenter)
+    void TearDown() override
     {
-        GTEST_SKIP() << "cannot open " << server.Name();
+        SetPresenter(nullptr);
+        if (observer != nullptr)
+        {
+            XCloseDisplay(observer);
+        }
     }
-    Display* observer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(observer, nullptr);
-    SetPresenter(std::move(presenter));
 
+    // The window that has the keyboard.
+    ::Window Focus() const
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(observer, &focused, &revert);
+        return focused;
+    }
+    // The one shown top-level window of that size; 0 for none or several.
+    ::Window ShownOfSize(int width, int height) const
+    {
+        ::Window found = 0;
+        XSync(observer, False);
+        return CountWindowsOfSize(observer, width, height, &found) == 1 ? found : 0;
+    }
+
+    XvfbServer m_server;
+    Display* observer = nullptr;
+};
+
+TEST_F(X11Observed, WindowAppearsTakesAClickAndClosesOnRequest)
+{
     auto frame = std::make_unique<TestWindow>(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
     TestWindow child(WS_CHILD | WS_VISIBLE, 0, frame->hwnd, 20, 20, 100, 60);
     UpdateWindow(frame->hwnd);
@@ -106,13 +141,7 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
         }));
 
     // Shown as the active window with nobody to hand the keyboard out, it takes it.
-    auto focus = [&] {
-        ::Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(observer, &focused, &revert);
-        return focused;
-    };
-    EXPECT_TRUE(LoopUntil([&] { return focus() == xwindow; }));
+    EXPECT_TRUE(LoopUntil([&] { return Focus() == xwindow; }));
 
     // A click in the child through the X server, at its screen position.
     POINT inChild{30, 25};
@@ -128,7 +157,7 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(down.lParam)), 25);
     EXPECT_EQ(GetActiveWindow(), frame->hwnd);
 
-    EXPECT_EQ(focus(), xwindow);
+    EXPECT_EQ(Focus(), xwindow);
 
     // Another program's window laid over part of it takes the keyboard: the window is no longer
     // active. A press on the part still seen brings it in front with the keyboard, active again.
@@ -165,7 +194,7 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
     XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
     XSync(observer, False);
     EXPECT_TRUE(LoopUntil(frameInFront));
-    EXPECT_EQ(focus(), xwindow);
+    EXPECT_EQ(Focus(), xwindow);
     EXPECT_TRUE(LoopUntil([&] { return GetActiveWindow() == frame->hwnd; }));
     XDestroyWindow(observer, other);
 
@@ -194,117 +223,62 @@ TEST(X11Display, WindowAppearsTakesAClickAndClosesOnRequest)
         }));
 
     frame.reset();
-    SetPresenter(nullptr);
-    XCloseDisplay(observer);
 }
 
 // Another client may destroy a program's window (xdotool windowclose does): the program is asked
 // to close it, as by the close box, and the requests it made on it meanwhile fail harmlessly. A
 // program that only hides the window on a close shows it again in a window made anew.
-TEST(X11Display, AWindowAnotherClientDestroysIsClosedAndShowsAgainWhenAsked)
+TEST_F(X11Observed, AWindowAnotherClientDestroysIsClosedAndShowsAgainWhenAsked)
 {
-    XvfbServer server;
-    if (server.Name().empty())
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    std::size_t closes = 0;
+    frame.answer = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
     {
-        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-    }
-    auto presenter = display::CreateX11Presenter(server.Name().c_str());
-    if (!presenter)
-    {
-        GTEST_SKIP() << "cannot open " << server.Name();
-    }
-    Display* observer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(observer, nullptr);
-    SetPresenter(std::move(presenter));
-    {
-        TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
-        std::size_t closes = 0;
-        frame.answer = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+        if (message != WM_SYSCOMMAND || wParam != SC_CLOSE)
         {
-            if (message != WM_SYSCOMMAND || wParam != SC_CLOSE)
-            {
-                return false;
-            }
-            ++closes;
-            ShowWindow(frame.hwnd, SW_HIDE);
-            result = 0;
-            return true;
-        };
-        UpdateWindow(frame.hwnd);
-        auto shownWindow = [&]
+            return false;
+        }
+        ++closes;
+        ShowWindow(frame.hwnd, SW_HIDE);
+        result = 0;
+        return true;
+    };
+    UpdateWindow(frame.hwnd);
+    ::Window xwindow = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (xwindow = ShownOfSize(320, 210)) != 0; }));
+    XDestroyWindow(observer, xwindow);
+    XSync(observer, False);
+    // Painting goes on until the news comes, each present a request on a window that is gone.
+    const HWND hwnd = frame.hwnd;
+    EXPECT_TRUE(LoopUntil(
+        [&]
         {
-            ::Window found = 0;
-            XSync(observer, False);
-            return CountWindowsOfSize(observer, 320, 210, &found) == 1 ? found : 0;
-        };
-        ::Window xwindow = 0;
-        ASSERT_TRUE(LoopUntil([&] { return (xwindow = shownWindow()) != 0; }));
-        XDestroyWindow(observer, xwindow);
-        XSync(observer, False);
-        // Painting goes on until the news comes, each present a request on a window that is gone.
-        const HWND hwnd = frame.hwnd;
-        EXPECT_TRUE(LoopUntil(
-            [&]
-            {
-                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-                return !IsWindowVisible(hwnd);
-            }));
-        EXPECT_EQ(closes, 1u);
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+            return !IsWindowVisible(hwnd);
+        }));
+    EXPECT_EQ(closes, 1u);
 
-        ShowWindow(hwnd, SW_SHOW);
-        ::Window again = 0;
-        EXPECT_TRUE(LoopUntil([&] { return (again = shownWindow()) != 0; }));
-        EXPECT_NE(again, xwindow);
-    }
-    SetPresenter(nullptr);
-    XCloseDisplay(observer);
+    ShowWindow(hwnd, SW_SHOW);
+    ::Window again = 0;
+    EXPECT_TRUE(LoopUntil([&] { return (again = ShownOfSize(320, 210)) != 0; }));
+    EXPECT_NE(again, xwindow);
 }
 
 // Without a window manager, a dialog that had the keyboard gives it back to its owner as it
 // goes, also with the pointer over nobody's window, where the keyboard would follow the pointer.
-TEST(X11Display, ADialogThatGoesHandsTheKeyboardBackToItsOwner)
+TEST_F(X11Observed, ADialogThatGoesHandsTheKeyboardBackToItsOwner)
 {
-    XvfbServer server;
-    if (server.Name().empty())
-    {
-        GTEST_SKIP() << "no X server could be started (Xvfb missing?)";
-    }
-    auto presenter = display::CreateX11Presenter(server.Name().c_str());
-    if (!presenter)
-    {
-        GTEST_SKIP() << "cannot open " << server.Name();
-    }
-    Display* observer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(observer, nullptr);
-    SetPresenter(std::move(presenter));
-    {
-        auto focus = [&]
-        {
-            ::Window focused = 0;
-            int revert = 0;
-            XGetInputFocus(observer, &focused, &revert);
-            return focused;
-        };
-        auto shown = [&](int width, int height)
-        {
-            ::Window found = 0;
-            XSync(observer, False);
-            return CountWindowsOfSize(observer, width, height, &found) == 1 ? found : 0;
-        };
-        TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
-        ::Window ownerX = 0;
-        ASSERT_TRUE(LoopUntil([&] { return (ownerX = shown(320, 210)) != 0 && focus() == ownerX; }));
-        XTestFakeMotionEvent(observer, DefaultScreen(observer), 600, 500, CurrentTime);
-        TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
-        ::Window dialogX = 0;
-        ASSERT_TRUE(LoopUntil([&] { return (dialogX = shown(200, 120)) != 0 && focus() == dialogX; }));
+    TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    ::Window ownerX = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (ownerX = ShownOfSize(320, 210)) != 0 && Focus() == ownerX; }));
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), 600, 500, CurrentTime);
+    TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
+    ::Window dialogX = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (dialogX = ShownOfSize(200, 120)) != 0 && Focus() == dialogX; }));
 
-        ShowWindow(dialog.hwnd, SW_HIDE);
-        EXPECT_EQ(GetActiveWindow(), owner.hwnd);
-        EXPECT_TRUE(LoopUntil([&] { return focus() == ownerX; })) << "the keyboard went to " << focus();
-    }
-    SetPresenter(nullptr);
-    XCloseDisplay(observer);
+    ShowWindow(dialog.hwnd, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner.hwnd);
+    EXPECT_TRUE(LoopUntil([&] { return Focus() == ownerX; })) << "the keyboard went to " << Focus();
 }
 
 RECT RectOf(HWND hwnd)
