@@ -1,9 +1,11 @@
 #include "platform/shell/ProcessImage.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <mutex>
+#include <string_view>
 
 
 namespace win
@@ -34,6 +36,23 @@ std::string ReadLink(const std::string& link)
     }
 }
 
+// The path a process's executable was started from. When the file was replaced (a rebuild, a
+// package update) or removed while the process runs, the kernel marks the link " (deleted)";
+// the process still runs the program of that path, and whoever asks which program it is must
+// get the same name as before.
+std::string ReadExecutableLink(const std::string& link)
+{
+    std::string path = ReadLink(link);
+    constexpr std::string_view mark = " (deleted)";
+    struct stat status{};
+    if (path.size() > mark.size() && path.compare(path.size() - mark.size(), mark.size(), mark) == 0 &&
+        ::stat(path.c_str(), &status) != 0)
+    {
+        path.resize(path.size() - mark.size());
+    }
+    return path;
+}
+
 } // namespace
 
 DWORD GetCurrentProcessId()
@@ -56,9 +75,9 @@ std::string QueryProcessImagePath(DWORD processId)
         {
             return g_presentedPath;
         }
-        return ReadLink("/proc/self/exe");
+        return ReadExecutableLink("/proc/self/exe");
     }
-    return ReadLink("/proc/" + std::to_string(processId) + "/exe");
+    return ReadExecutableLink("/proc/" + std::to_string(processId) + "/exe");
 }
 
 } // namespace win

@@ -29,6 +29,11 @@ wait_for() {
   done
 }
 
+# Succeeds once the child $1 has ended (a zombie until waited for).
+ended() {
+  [ ! -e "/proc/$1" ] || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
+
 passed=0
 for run in $(seq 1 "$runs"); do
   dir="$(mktemp -d)"
@@ -66,9 +71,16 @@ for run in $(seq 1 "$runs"); do
     printf 'run 200\nquit\n' >&3
     exec 3>&-
     wait "$hostPid" || why="${why:-asio_host ended with $?}"
-    code=0
-    wait "$ondinePid" || code=$?
-    [ "$code" -eq 0 ] || why="${why:-Ondine ended with $code}"
+    # The host closed Ondine at AE_Init; one that is still there was not closed.
+    if wait_for 'ended "$ondinePid"' 100; then
+      code=0
+      wait "$ondinePid" || code=$?
+      [ "$code" -eq 0 ] || why="${why:-Ondine ended with $code}"
+    else
+      why="${why:-Ondine was not closed}"
+      kill "$ondinePid" 2>/dev/null
+      wait "$ondinePid" 2>/dev/null
+    fi
   elif [ -n "$ondinePid" ]; then
     kill "$ondinePid" 2>/dev/null
     wait "$ondinePid" 2>/dev/null

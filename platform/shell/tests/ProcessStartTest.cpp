@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/base/Handles.h"
 #include "platform/base/LastError.h"
+#include "platform/shell/ProcessImage.h"
 #include "platform/shell/ProcessStart.h"
 #include "platform/shell/tests/TestChild.h"
 #include "platform/sync/NamedMutex.h"
@@ -152,6 +156,33 @@ TEST_F(ProcessStartTest, StartedProgramSeesThePerUserNamedMutex)
     ASSERT_EQ(WaitForProgram(pid, &exitCode), ERROR_SUCCESS);
     EXPECT_EQ(exitCode, 0u) << "the started program is told the mutex already exists";
     CloseHandle(mine);
+}
+
+// A package update or a rebuild replaces a program's file while it runs; the program is still
+// the one of that path, and a peer asking which program a window belongs to must hear so.
+TEST_F(ProcessStartTest, ARunningProgramKeepsItsPathWhenItsFileIsReplacedOrRemoved)
+{
+    const std::string program = m_folder + "/Ondine";
+    for (bool replaced : {true, false})
+    {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        fs::copy_file("/usr/bin/sleep", program, fs::copy_options::overwrite_existing);
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("600"), nullptr};
+        pid_t pid = 0;
+        // posix_spawn returns once the child runs the new program.
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        EXPECT_EQ(QueryProcessImagePath(static_cast<DWORD>(pid)), program);
+
+        fs::remove(program);
+        if (replaced)
+        {
+            std::ofstream(program) << "the next version";
+        }
+        EXPECT_EQ(QueryProcessImagePath(static_cast<DWORD>(pid)), program);
+
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 } // namespace
