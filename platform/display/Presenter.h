@@ -42,6 +42,9 @@ struct InputSink
     virtual void OnChar(unsigned char character) = 0;
     // The user asked to close the window (the window manager's close box).
     virtual void OnClose() = 0;
+    // Another client destroyed the window on the display. It is made anew when it is next
+    // shown.
+    virtual void OnDestroyed() { OnClose(); }
     // The display lost the window's contents; the windowing layer presents it again.
     virtual void OnExposed() {}
     // The window's top-left pixel is now at this screen position (moved by the window manager,

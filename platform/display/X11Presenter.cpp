@@ -168,6 +168,19 @@ public:
         return window;
     }
 
+    // Whether another client destroyed the window, its news maybe still to come. The keyboard
+    // such a window loses went to nobody: the window closes as asked, and it is the program that
+    // hands the keyboard on, as when it closes the window itself.
+    bool DestroyedByOthers(const X11Window& self)
+    {
+        if (self.m_destroyedByOthers)
+        {
+            return true;
+        }
+        XWindowAttributes attributes;
+        return self.m_mapped && XGetWindowAttributes(m_display, self.XId(), &attributes) == 0;
+    }
+
     // A window another client destroyed is made again, where it was, to be shown.
     void MakeAgain(X11Window& self)
     {
@@ -315,7 +328,8 @@ public:
                 // pointer on a desktop without a manager, nor a grab's passing hold of the keys.
                 if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
                     (event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyVirtual ||
-                     event.xfocus.detail == NotifyNonlinear || event.xfocus.detail == NotifyNonlinearVirtual))
+                     event.xfocus.detail == NotifyNonlinear || event.xfocus.detail == NotifyNonlinearVirtual) &&
+                    !(event.type == FocusOut && DestroyedByOthers(*it->second)))
                 {
                     sink.OnFocusChanged(event.type == FocusIn);
                 }
@@ -327,7 +341,7 @@ public:
                 {
                     it->second->m_destroyedByOthers = true;
                     it->second->m_mapped = false;
-                    sink.OnClose();
+                    sink.OnDestroyed();
                 }
                 break;
             case MapNotify:

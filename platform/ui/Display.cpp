@@ -61,6 +61,7 @@ public:
     void OnModifiers(bool shift, bool control, bool alt) override { SyncModifierKeys(shift, control, alt); }
     void OnChar(unsigned char character) override;
     void OnClose() override;
+    void OnDestroyed() override;
     void OnExposed() override;
     void OnMoved(int x, int y) override;
     void OnRestored() override;
@@ -519,6 +520,37 @@ void WindowInput::OnClose()
     {
         PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+}
+
+void WindowInput::OnDestroyed()
+{
+    if (!IsWindow(m_top))
+    {
+        return;
+    }
+    {
+        // Off the screen now: a showing makes the display window anew.
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        if (auto it = state.windows.find(WindowValue(m_top)); it != state.windows.end())
+        {
+            it->second.shown = false;
+        }
+    }
+    // Closed as by the close box. A window the program keeps (a panel whose only way out is a
+    // button of its own) comes back on the screen, or nobody could reach it any more.
+    auto close = std::make_shared<SentMessage>();
+    close->msg.hwnd = m_top;
+    close->msg.message = WM_SYSCOMMAND;
+    close->msg.wParam = SC_CLOSE;
+    close->msg.time = GetTickCount();
+    close->action = [top = m_top]
+    {
+        SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        NotifyWindowPlacement(top);
+        return LRESULT{0};
+    };
+    QueueSentMessage(close);
 }
 
 void WindowInput::OnExposed()

@@ -264,21 +264,69 @@ TEST_F(X11Observed, AWindowAnotherClientDestroysIsClosedAndShowsAgainWhenAsked)
     EXPECT_NE(again, xwindow);
 }
 
+// A window the program keeps on a close request (a panel whose only way out is a button of its
+// own) comes back in a window made anew: nobody could reach it otherwise.
+TEST_F(X11Observed, AWindowTheProgramKeepsAfterAnotherClientDestroyedItComesBack)
+{
+    TestWindow panel(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    std::size_t closes = 0;
+    panel.answer = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+    {
+        closes += message == WM_SYSCOMMAND && wParam == SC_CLOSE;
+        result = 0;
+        return message == WM_SYSCOMMAND || message == WM_CLOSE;
+    };
+    UpdateWindow(panel.hwnd);
+    ::Window xwindow = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (xwindow = ShownOfSize(320, 210)) != 0; }));
+    XDestroyWindow(observer, xwindow);
+    XSync(observer, False);
+
+    ::Window again = 0;
+    EXPECT_TRUE(LoopUntil([&] { return (again = ShownOfSize(320, 210)) != 0 && again != xwindow; }));
+    EXPECT_EQ(closes, 1u);
+    EXPECT_TRUE(IsWindowVisible(panel.hwnd));
+}
+
 // Without a window manager, a dialog that had the keyboard gives it back to its owner as it
-// goes, also with the pointer over nobody's window, where the keyboard would follow the pointer.
+// goes, also with the pointer over nobody's window, where the keyboard would follow the pointer;
+// so does one another client destroyed, which closes as asked (as EndDialog hides it).
 TEST_F(X11Observed, ADialogThatGoesHandsTheKeyboardBackToItsOwner)
 {
     TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
     ::Window ownerX = 0;
     ASSERT_TRUE(LoopUntil([&] { return (ownerX = ShownOfSize(320, 210)) != 0 && Focus() == ownerX; }));
     XTestFakeMotionEvent(observer, DefaultScreen(observer), 600, 500, CurrentTime);
-    TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
-    ::Window dialogX = 0;
-    ASSERT_TRUE(LoopUntil([&] { return (dialogX = ShownOfSize(200, 120)) != 0 && Focus() == dialogX; }));
+    for (bool destroyedByOthers : {false, true})
+    {
+        SCOPED_TRACE(destroyedByOthers ? "destroyed by another client" : "hidden by the program");
+        TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
+        dialog.answer = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+        {
+            if (message != WM_SYSCOMMAND || wParam != SC_CLOSE)
+            {
+                return false;
+            }
+            ShowWindow(dialog.hwnd, SW_HIDE);
+            result = 0;
+            return true;
+        };
+        ::Window dialogX = 0;
+        ASSERT_TRUE(LoopUntil([&] { return (dialogX = ShownOfSize(200, 120)) != 0 && Focus() == dialogX; }));
 
-    ShowWindow(dialog.hwnd, SW_HIDE);
-    EXPECT_EQ(GetActiveWindow(), owner.hwnd);
-    EXPECT_TRUE(LoopUntil([&] { return Focus() == ownerX; })) << "the keyboard went to " << Focus();
+        if (destroyedByOthers)
+        {
+            XDestroyWindow(observer, dialogX);
+            XSync(observer, False);
+            EXPECT_TRUE(LoopUntil([&] { return !IsWindowVisible(dialog.hwnd); }));
+        }
+        else
+        {
+            ShowWindow(dialog.hwnd, SW_HIDE);
+        }
+        EXPECT_EQ(GetActiveWindow(), owner.hwnd);
+        EXPECT_TRUE(LoopUntil([&] { return Focus() == ownerX; })) << "the keyboard went to " << Focus();
+    }
 }
 
 RECT RectOf(HWND hwnd)
