@@ -32,6 +32,10 @@ struct InputSink
     virtual ~InputSink() = default;
     virtual void OnMouse(int screenX, int screenY, MouseButton button, bool down) = 0;
     virtual void OnMouseMove(int screenX, int screenY) = 0;
+    // The pointer came into the window without moving (the window appeared under it) or left
+    // it for another window or the desktop.
+    virtual void OnPointerEntered(int /*screenX*/, int /*screenY*/) {}
+    virtual void OnPointerLeft() {}
     // delta in WHEEL_DELTA units: +120 per notch away from the user.
     virtual void OnMouseWheel(int screenX, int screenY, int delta) = 0;
     virtual void OnKey(unsigned int virtualKey, bool down) = 0;

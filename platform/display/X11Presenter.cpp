@@ -145,7 +145,7 @@ public:
         // Top-level windows hear of their properties too: the manager's WM_STATE says when it
         // minimised one.
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                PointerMotionMask | StructureNotifyMask |
+                                PointerMotionMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
                                 (spec.popup ? 0 : FocusChangeMask | PropertyChangeMask);
         const ::Window window = XCreateWindow(
             m_display, m_root, spec.x, spec.y, static_cast<unsigned>(std::max(spec.width, 1)),
@@ -269,6 +269,21 @@ public:
             }
             case MotionNotify:
                 sink.OnMouseMove(event.xmotion.x_root, event.xmotion.y_root);
+                break;
+            case EnterNotify:
+            case LeaveNotify:
+                // A grab's comings and goings are not the pointer's.
+                if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior)
+                {
+                    if (event.type == EnterNotify)
+                    {
+                        sink.OnPointerEntered(event.xcrossing.x_root, event.xcrossing.y_root);
+                    }
+                    else
+                    {
+                        sink.OnPointerLeft();
+                    }
+                }
                 break;
             case KeyPress:
             case KeyRelease:

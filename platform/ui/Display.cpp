@@ -56,6 +56,8 @@ public:
 
     void OnMouse(int x, int y, display::MouseButton button, bool down) override;
     void OnMouseMove(int x, int y) override;
+    void OnPointerEntered(int x, int y) override;
+    void OnPointerLeft() override;
     void OnMouseWheel(int x, int y, int delta) override;
     void OnKey(unsigned int virtualKey, bool down) override;
     void OnModifiers(bool shift, bool control, bool alt) override { SyncModifierKeys(shift, control, alt); }
@@ -109,6 +111,13 @@ struct DisplayState
     int nextSequence = 0;
     // The pop-up whose display window holds the pointer grab, 0 for none.
     DWORD grabbed = 0;
+    // The top-level window the pointer is over, 0 for none of the program's, and where on the
+    // screen. Stale when what is under the pointer may have changed without it moving (a
+    // window appeared or went): the window then hears of a move to where the pointer is, as
+    // a real move would tell it, and picks its cursor again.
+    DWORD pointerTop = 0;
+    POINT pointerAt{};
+    bool pointerStale = false;
 };
 
 DisplayState& State()
@@ -278,6 +287,45 @@ LPARAM PackPoint(POINT p)
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
+void NotePointer(HWND top, POINT screen, bool stale)
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.pointerTop = WindowValue(top);
+    state.pointerAt = screen;
+    state.pointerStale = stale;
+}
+
+// Tells the window under the pointer of a move to where it is, when what is under the pointer
+// may have changed since the last real move. Not while a window holds the capture: the mouse is
+// that window's then, and a menu or a drag goes by the moves the user makes.
+void LookUnderThePointerAgain()
+{
+    WindowInput* input = nullptr;
+    POINT at{};
+    {
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        if (!state.pointerStale)
+        {
+            return;
+        }
+        state.pointerStale = false;
+        auto it = state.windows.find(state.pointerTop);
+        if (it == state.windows.end() || !it->second.shown || it->second.minimized)
+        {
+            return;
+        }
+        input = it->second.input.get();
+        at = state.pointerAt;
+    }
+    // The sinks live as long as their windows, which go on this thread only.
+    if (GetCapture() == nullptr)
+    {
+        input->OnMouseMove(at.x, at.y);
+    }
+}
+
 HWND KeyTarget()
 {
     HWND focus = GetFocus();
@@ -308,6 +356,7 @@ void WindowInput::OnMouse(int x, int y, display::MouseButton button, bool down)
     {
         return;
     }
+    NotePointer(m_top, POINT{x, y}, false);
     if (!IsWindowEnabled(m_top) && GetCapture() == nullptr)
     {
         // A window disabled for a modal dialog takes no clicks; a press brings the dialog forward.
@@ -409,6 +458,7 @@ void WindowInput::OnMouseMove(int x, int y)
         return;
     }
     const POINT screen{x, y};
+    NotePointer(m_top, screen, false);
     if (!IsWindowEnabled(m_top) && GetCapture() == nullptr)
     {
         // A window disabled for a modal dialog hears no mouse; over it the pointer is the arrow.
@@ -437,6 +487,22 @@ void WindowInput::OnMouseMove(int x, int y)
     POINT client = screen;
     ScreenToClient(target, &client);
     PostInput(target, WM_MOUSEMOVE, MouseKeys(), PackPoint(client), screen);
+}
+
+void WindowInput::OnPointerEntered(int x, int y)
+{
+    // A move that brought the pointer here follows and makes this no news.
+    NotePointer(m_top, POINT{x, y}, true);
+}
+
+void WindowInput::OnPointerLeft()
+{
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.pointerTop == WindowValue(m_top))
+    {
+        state.pointerTop = 0;
+    }
 }
 
 void WindowInput::OnMouseWheel(int x, int y, int delta)
@@ -788,6 +854,7 @@ int PumpDisplayEvents()
     // The sinks post messages and present windows, which take the state lock themselves.
     int delivered = presenter->PumpEvents();
     NoteScreen(presenter);
+    LookUnderThePointerAgain();
     if (Watcher())
     {
         Watcher()->Pumped();
@@ -990,6 +1057,8 @@ void NotifyWindowPlacement(HWND hwnd)
     }
     if (visible != presented.shown || presented.minimized)
     {
+        // A dialog, say, appearing or going may change what is under a still pointer.
+        state.pointerStale = state.pointerStale || (state.pointerTop != 0 && !presented.popup);
         presented.shown = visible;
         presented.minimized = false;
         presented.window->Show(visible);

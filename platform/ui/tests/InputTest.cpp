@@ -264,6 +264,63 @@ TEST_F(InputFromTheDisplay, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
     DestroyCursor(image);
 }
 
+// What lies under a still pointer changes as windows come and go: the window under it picks its
+// cursor again as on a move. Once the pointer has left the program's windows, nobody is asked.
+TEST_F(InputFromTheDisplay, TheCursorFollowsWindowsThatComeAndGoUnderAStillPointer)
+{
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    const HCURSOR beam = LoadCursor(nullptr, IDC_IBEAM);
+    WNDCLASS wc{};
+    wc.lpszClassName = "StillPointerChild";
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.hCursor = hand;
+    RegisterClass(&wc);
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    HWND child = CreateWindowEx(0, "StillPointerChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 80, 40, frame.hwnd,
+                                nullptr, nullptr, nullptr);
+    display::InputSink* frameInput = recording->sink;
+    ASSERT_NE(frameInput, nullptr);
+    POINT over{10, 10};
+    ClientToScreen(child, &over);
+    frameInput->OnMouseMove(over.x, over.y);
+    testing::PumpInput();
+    ASSERT_EQ(GetCursor(), hand);
+
+    // A modal dialog away from the pointer disables its owner: over it the pointer is the arrow.
+    EnableWindow(frame.hwnd, FALSE);
+    TestWindow dialog(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, frame.hwnd, 600, 500, 200, 120);
+    testing::PumpInput();
+    EXPECT_EQ(GetCursor(), arrow);
+    EnableWindow(frame.hwnd, TRUE);
+    ShowWindow(dialog.hwnd, SW_HIDE);
+    testing::PumpInput();
+    EXPECT_EQ(GetCursor(), hand);
+
+    // A window appearing under the pointer has it come in without a move.
+    TestWindow cover(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, frame.hwnd, over.x - 50, over.y - 50, 100, 100);
+    cover.answer = [&](UINT message, WPARAM, LPARAM, LRESULT& result)
+    {
+        if (message != WM_SETCURSOR)
+        {
+            return false;
+        }
+        SetCursor(beam);
+        result = TRUE;
+        return true;
+    };
+    frameInput->OnPointerLeft();
+    recording->sink->OnPointerEntered(over.x, over.y);
+    testing::PumpInput();
+    EXPECT_EQ(GetCursor(), beam);
+
+    recording->sink->OnPointerLeft();
+    const std::size_t moves = cover.Count(WM_MOUSEMOVE) + cover.Count(WM_NCMOUSEMOVE);
+    ShowWindow(dialog.hwnd, SW_SHOW);
+    testing::PumpInput();
+    EXPECT_EQ(cover.Count(WM_MOUSEMOVE) + cover.Count(WM_NCMOUSEMOVE), moves);
+}
+
 // A modifier let go while another program had the keyboard is let go here too when the display
 // next reports input, and one held down from elsewhere counts as held: a Space after Alt+F4 hid
 // the window and it came back is a plain Space, and a click with Control held elsewhere has it.
