@@ -292,6 +292,9 @@ void CKIV_CPLView::RefreshAfterDeviceChange()
     m_pgInputChannels.FillList();
     m_pgOutputChannels.FillList();
     m_pgSynchronisation.FillList();
+    // The Streams page lists the devices by name and in rank order too; left alone it would
+    // show a renamed device under its old name until the next driver event.
+    m_pgStreams.FillList();
 }
 
 win::LRESULT CKIV_CPLView::OnDriverEvent(win::WPARAM, win::LPARAM)

@@ -61,7 +61,7 @@ void ClickRow(CListCtrlEx& list, int row)
     win::testing::Click(list, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
-TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheChannelPages)
+TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheOtherPages)
 {
     sim::TestWorldWith world(sim::WorldBuilder().FireWireDriver(TwoDevices()));
     sim::FireWireDriver& driver = *world.World().FireWire();
@@ -79,7 +79,7 @@ TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheChannelPage
     CDlgPgDevices& devices = view->m_pgDevices;
     EXPECT_EQ("2 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
 
-    // Renaming the second device: both channel pages show the new name at once.
+    // Renaming the second device: both channel pages and the Streams page show the new name at once.
     win::testing::DialogAnswerer answerer;
     answerer.OnTemplate(IDD_EDIT_DEVICE_NAME,
                         [](win::HWND dialog)
@@ -98,6 +98,7 @@ TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheChannelPage
         EXPECT_EQ("Booth - " + page->m_lstChannels.GetItemText(1, 1).Str(),
                   page->m_lstChannels.GetItemText(1, 2).Str());
     }
+    EXPECT_EQ((Texts{"Device 3", "Booth"}), Column(view->m_pgStreams.m_wndStreamList, 0));
 
     // An applied ranking reorders the channel pages too.
     ClickRow(devices.m_lstDevices, 1);
@@ -105,6 +106,7 @@ TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheChannelPage
     win::testing::ClickWindow(devices.m_btnApply);
     EXPECT_EQ((Texts{"Booth", "Device 3"}), Column(view->m_pgInputChannels.m_lstChannels, 0));
     EXPECT_EQ((Texts{"Booth", "Device 3"}), Column(view->m_pgOutputChannels.m_lstChannels, 0));
+    EXPECT_EQ((Texts{"Booth", "Device 3"}), Column(view->m_pgStreams.m_wndStreamList, 0));
 
     // The include-device-name switch on the input page also sets the output page's.
     view->m_wndPageTree.SelectItem(view->m_hItemInputChannels);
