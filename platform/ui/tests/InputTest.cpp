@@ -146,6 +146,16 @@ struct RecordingDisplay final : display::Presenter
     display::InputSink* sink = nullptr;
 };
 
+// A window class whose windows show that cursor.
+void RegisterCursorClass(const char* name, HCURSOR cursor)
+{
+    WNDCLASS wc{};
+    wc.lpszClassName = name;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.hCursor = cursor;
+    RegisterClass(&wc);
+}
+
 // Tests of input as the display reports it, on the virtual clock.
 class InputFromTheDisplay : public ::testing::Test
 {
@@ -173,15 +183,8 @@ TEST_F(InputFromTheDisplay, ThePointerShowsTheCursorOfTheWindowAndPartUnderIt)
     HCURSOR image =
         CreateIconFromPng(::resources::probe_png, ::resources::probe_png_size, FALSE, POINT{3, 4});
     ASSERT_NE(image, nullptr);
-    for (auto [name, cursor] :
-         {std::pair{"CursorTestChild", image}, {"CursorTestPanel", LoadCursor(nullptr, IDC_ARROW)}})
-    {
-        WNDCLASS wc;
-        wc.lpszClassName = name;
-        wc.lpfnWndProc = &DefWindowProc;
-        wc.hCursor = cursor;
-        RegisterClass(&wc);
-    }
+    RegisterCursorClass("CursorTestChild", image);
+    RegisterCursorClass("CursorTestPanel", LoadCursor(nullptr, IDC_ARROW));
 
     // The child lies on a panel of the arrow's class: what shows is the child's own.
     TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
@@ -271,11 +274,7 @@ TEST_F(InputFromTheDisplay, TheCursorFollowsWindowsThatComeAndGoUnderAStillPoint
     const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     const HCURSOR beam = LoadCursor(nullptr, IDC_IBEAM);
-    WNDCLASS wc{};
-    wc.lpszClassName = "StillPointerChild";
-    wc.lpfnWndProc = &DefWindowProc;
-    wc.hCursor = hand;
-    RegisterClass(&wc);
+    RegisterCursorClass("StillPointerChild", hand);
     TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
     HWND child = CreateWindowEx(0, "StillPointerChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 80, 40, frame.hwnd,
                                 nullptr, nullptr, nullptr);
