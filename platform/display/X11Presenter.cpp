@@ -131,7 +131,7 @@ public:
         return result;
     }
 
-    // An X window as the spec asks, without its title and placement hints.
+    // An X window of the described size, place, kind and owner; its title and placement hints come after.
     ::Window MakeXWindow(const DisplayWindowSpec& spec, ::Window owner)
     {
         XSetWindowAttributes attributes{};
