@@ -121,9 +121,7 @@ public:
         result->m_spec = spec;
         result->m_spec.owner = nullptr;
         result->m_owner = ownerId;
-        m_windows[window] = result.get();
-        WatchOwnWindow(m_display, window);
-        result->SetTitle(spec.titleCp1252);
+        Adopt(*result, window);
         result->m_x = spec.x;
         result->m_y = spec.y;
         result->m_placeLeftToManager = spec.placeLeftToDesktop && !spec.popup;
@@ -181,16 +179,23 @@ public:
         return self.m_mapped && XGetWindowAttributes(m_display, self.XId(), &attributes) == 0;
     }
 
+    // A newly made X window becomes the display window's: its events come here, the errors of
+    // requests on it once another client has destroyed it are ignored, and it has the title.
+    void Adopt(X11Window& self, ::Window window)
+    {
+        self.SetXId(window);
+        m_windows[window] = &self;
+        WatchOwnWindow(m_display, window);
+        SetTitle(self, window, self.m_spec.titleCp1252);
+    }
+
     // A window another client destroyed is made again, where it was, to be shown.
     void MakeAgain(X11Window& self)
     {
         m_windows.erase(self.XId());
-        const ::Window window = MakeXWindow(self.m_spec, self.m_owner);
-        self.SetXId(window);
+        Adopt(self, MakeXWindow(self.m_spec, self.m_owner));
         self.m_destroyedByOthers = false;
-        m_windows[window] = &self;
-        WatchOwnWindow(m_display, window);
-        SetWindowName(m_display, window, m_atoms, self.m_spec.titleCp1252);
+        const ::Window window = self.XId();
         self.m_placeLeftToManager = false;
         SetPlacement(self, window, self.m_x, self.m_y, self.m_spec.width, self.m_spec.height);
     }

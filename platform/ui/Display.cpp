@@ -1094,13 +1094,17 @@ void BringTopLevelWindowForward(HWND top)
     AskShownWindow(top, &display::DisplayWindow::BringForward);
 }
 
-display::IconPicture IconPictureOf(HICON icon)
+display::IconPicture IconPictureOf(HICON icon, POINT* hotSpot)
 {
     display::IconPicture picture;
     ICONINFO info{};
     if (icon == nullptr || !GetIconInfo(icon, &info))
     {
         return picture;
+    }
+    if (hotSpot != nullptr)
+    {
+        *hotSpot = POINT{static_cast<LONG>(info.xHotspot), static_cast<LONG>(info.yHotspot)};
     }
     if (auto color = gdi::SurfaceOfBitmap(info.hbmColor))
     {
@@ -1136,15 +1140,10 @@ void ShowCursorOnDisplay(HCURSOR cursor)
     shape.standardId = cursor == nullptr ? 32512 : SystemCursorId(cursor);
     if (shape.standardId == 0)
     {
-        ICONINFO info{};
-        if (GetIconInfo(cursor, &info))
-        {
-            shape.hotX = static_cast<int>(info.xHotspot);
-            shape.hotY = static_cast<int>(info.yHotspot);
-            DeleteObject(info.hbmColor);
-            DeleteObject(info.hbmMask);
-        }
-        shape.picture = IconPictureOf(cursor);
+        POINT hot{};
+        shape.picture = IconPictureOf(cursor, &hot);
+        shape.hotX = static_cast<int>(hot.x);
+        shape.hotY = static_cast<int>(hot.y);
     }
     it->second.window->SetPointerShape(shape);
 }

@@ -62,8 +62,9 @@ void HandKeyboardTo(HWND top);
 void NoteCaptureChanged();
 // The thread set this cursor: the window its mouse input was last for shows it from now on.
 void ShowCursorOnDisplay(HCURSOR cursor);
-// An icon's or cursor's picture for the display; empty for none.
-display::IconPicture IconPictureOf(HICON icon);
+// An icon's or cursor's picture for the display; empty for none. hotSpot, when given, gets the
+// cursor's hot spot.
+display::IconPicture IconPictureOf(HICON icon, POINT* hotSpot = nullptr);
 
 // Writes a PNG of every top-level window shown during the run (the last picture of those
 // already closed, the current one of the others) into folder; returns the number written.
