@@ -83,6 +83,23 @@ std::optional<XWindowPlace> FindBelow(::Display* display, ::Window parent, const
     }
 }
 
+// Whether a window manager has taken the window: it gives every window it manages a WM_STATE.
+bool Managed(::Display* display, ::Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, "WM_STATE", False), 0, 2, False, AnyPropertyType, &type,
+                       &format, &items, &after, &data);
+    if (data != nullptr)
+    {
+        XFree(data);
+    }
+    return type != None;
+}
+
 template <typename Condition> bool Poll(std::chrono::milliseconds limit, Condition condition)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -139,8 +156,36 @@ bool XDesktop::WaitGone(const std::string& title, std::chrono::milliseconds limi
 
 bool XDesktop::WaitForWindowManager(std::chrono::milliseconds limit)
 {
+    const auto end = std::chrono::steady_clock::now() + limit;
     const Atom selection = XInternAtom(m_display, "WM_S0", False);
-    return Poll(limit, [&] { return XGetSelectionOwner(m_display, selection) != None; });
+    if (!Poll(limit, [&] { return XGetSelectionOwner(m_display, selection) != None; }))
+    {
+        return false;
+    }
+    // Owning the selection is not yet managing windows: a manager still starting up (openbox)
+    // may never act on a window mapped meanwhile. It is up once it has taken a window of the
+    // test's own; a map it let pass is asked again.
+    const ::Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(m_display, probe);
+    int looks = 0;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const bool managed = Poll(left,
+                              [&]
+                              {
+                                  if (Managed(m_display, probe))
+                                  {
+                                      return true;
+                                  }
+                                  if (++looks % 10 == 0)
+                                  {
+                                      XUnmapWindow(m_display, probe);
+                                      XMapWindow(m_display, probe);
+                                  }
+                                  return false;
+                              });
+    XDestroyWindow(m_display, probe);
+    XSync(m_display, False);
+    return managed;
 }
 
 bool XDesktop::IsAbove(::Window upper, ::Window lower)

@@ -43,7 +43,7 @@ public:
     std::optional<XWindowPlace> WaitFor(const std::string& title,
                                         std::chrono::milliseconds limit = std::chrono::seconds(20));
     bool WaitGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Waits until the screen's WM_S0 selection has an owner.
+    // Waits until a window manager owns the screen's WM_S0 selection and manages new windows.
     bool WaitForWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Whether the window upper is stacked above lower on the screen (compared through the
     // frames a manager wraps them in).
