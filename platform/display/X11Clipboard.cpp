@@ -61,6 +61,7 @@ X11Clipboard::X11Clipboard(Display* display, std::function<void()> pump)
     m_targets = XInternAtom(m_display, "TARGETS", False);
     m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
     m_property = XInternAtom(m_display, "PLATFORM_CLIPBOARD", False);
+    m_incr = XInternAtom(m_display, "INCR", False);
 }
 
 X11Clipboard::~X11Clipboard()
@@ -101,6 +102,16 @@ bool X11Clipboard::HandleEvent(const XEvent& event)
         {
             m_answered = true;
             m_answerProperty = event.xselection.property;
+        }
+        return true;
+    case PropertyNotify:
+        if (event.xproperty.window != m_window)
+        {
+            return false;
+        }
+        if (m_waiting && event.xproperty.atom == m_property && event.xproperty.state == PropertyNewValue)
+        {
+            m_pieceReady = true;
         }
         return true;
     default:
@@ -183,6 +194,54 @@ void X11Clipboard::Serve(const XSelectionRequestEvent& request)
     XFlush(m_display);
 }
 
+bool X11Clipboard::WaitFor(const bool& flag)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+    for (;;)
+    {
+        // The display's other events go on being handled: windows repaint, input is queued.
+        m_pump();
+        if (flag)
+        {
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            return false;
+        }
+        pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
+        poll(&entry, 1, static_cast<int>(left.count()));
+    }
+}
+
+std::optional<X11Clipboard::Piece> X11Clipboard::TakeProperty(bool keep)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // Deleting a property read whole is what tells an owner sending piecewise to send the next.
+    if (XGetWindowProperty(m_display, m_window, m_property, 0, keep ? static_cast<long>(MAX_TEXT_BYTES / 4) : 0, True,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    {
+        return std::nullopt;
+    }
+    Piece piece{type, format, {}, after};
+    if (data != nullptr)
+    {
+        piece.bytes.assign(reinterpret_cast<const char*>(data), format == 8 ? count : 0);
+        XFree(data);
+    }
+    if (after != 0)
+    {
+        // More than was read: the server keeps a property not read to its end.
+        XDeleteProperty(m_display, m_window, m_property);
+    }
+    return piece;
+}
+
 std::optional<std::string> X11Clipboard::Fetch(Atom target)
 {
     XDeleteProperty(m_display, m_window, m_property);
@@ -191,50 +250,64 @@ std::optional<std::string> X11Clipboard::Fetch(Atom target)
     m_waiting = true;
     m_answered = false;
     m_answerProperty = None;
-    const auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
-    for (;;)
+    m_pieceReady = false;
+    const bool answered = WaitFor(m_answered);
+    std::optional<std::string> text;
+    if (answered && m_answerProperty != None)
     {
-        // The display's other events go on being handled: windows repaint, input is queued.
-        m_pump();
-        if (m_answered)
+        std::optional<Piece> first = TakeProperty(true);
+        if (first && first->type == m_incr)
         {
-            break;
+            text = FetchPieces(target);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        else if (first && first->type == target && first->format == 8 && first->after == 0)
         {
-            break;
+            text = std::move(first->bytes);
         }
-        pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
-        poll(&entry, 1, static_cast<int>(left.count()));
     }
     m_waiting = false;
-    if (!m_answered || m_answerProperty == None)
+    return text;
+}
+
+std::optional<std::string> X11Clipboard::FetchPieces(Atom target)
+{
+    // The owner's text is larger than one request: it comes in pieces, each written to the
+    // property once the one before was taken, and ends with an empty piece. Text past the limit
+    // is taken but dropped, so the owner still comes to its end instead of waiting for us.
+    std::string text;
+    bool whole = true;
+    for (;;)
+    {
+        m_pieceReady = false;
+        if (!WaitFor(m_pieceReady))
+        {
+            return std::nullopt; // the owner stopped sending
+        }
+        std::optional<Piece> piece = TakeProperty(whole);
+        if (!piece)
+        {
+            return std::nullopt;
+        }
+        if (piece->type == None)
+        {
+            continue; // the notice of the property's deletion, or a piece taken already
+        }
+        if (piece->bytes.empty() && piece->after == 0)
+        {
+            break;
+        }
+        whole = whole && piece->type == target && piece->format == 8 && piece->after == 0 &&
+                text.size() + piece->bytes.size() <= MAX_TEXT_BYTES;
+        if (whole)
+        {
+            text += piece->bytes;
+        }
+    }
+    if (!whole)
     {
         return std::nullopt;
     }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_window, m_property, 0, static_cast<long>(MAX_TEXT_BYTES / 4), True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> bytes;
-    // An incremental transfer (the owner's text is larger than one request) is refused: deleting
-    // the property unanswered ends it on the owner's side.
-    if (type == target && format == 8 && after == 0 && data != nullptr)
-    {
-        bytes.emplace(reinterpret_cast<const char*>(data), count);
-    }
-    if (data != nullptr)
-    {
-        XFree(data);
-    }
-    return bytes;
+    return text;
 }
 
 std::optional<std::string> X11Clipboard::ReadOther()

@@ -34,8 +34,22 @@ public:
 
 private:
     void Serve(const XSelectionRequestEvent& request);
-    // Asks the owner for the selection as target; the property's bytes, or nullopt.
+    // What the property held when taken.
+    struct Piece
+    {
+        Atom type = None;
+        int format = 0;
+        std::string bytes;
+        unsigned long after = 0; // bytes left unread
+    };
+
+    // Asks the owner for the selection as target; its bytes, or nullopt.
     std::optional<std::string> Fetch(Atom target);
+    std::optional<std::string> FetchPieces(Atom target);
+    // Handles the display's events until flag is set; false when the owner took too long.
+    bool WaitFor(const bool& flag);
+    // Reads the property and deletes it; keep false reads only its type and size.
+    std::optional<Piece> TakeProperty(bool keep);
 
     Display* m_display;
     std::function<void()> m_pump;
@@ -44,12 +58,14 @@ private:
     Atom m_targets = 0;
     Atom m_utf8 = 0;
     Atom m_property = 0;
+    Atom m_incr = 0;
     bool m_owned = false;
     std::string m_text; // what this program offers, in code page 1252
     // The fetch under way: the answer once it came.
     bool m_waiting = false;
     bool m_answered = false;
     Atom m_answerProperty = 0;
+    bool m_pieceReady = false; // a piece of a piecewise answer was written
 };
 
 } // namespace win::display

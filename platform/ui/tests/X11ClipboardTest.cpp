@@ -319,5 +319,42 @@ TEST_F(X11ClipboardTest, TextAnotherProgramCopiedIsReadAndEndsThisProgramsOffer)
     EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT), FALSE);
 }
 
+// Text larger than one request comes in pieces (xclip sends anything over a quarter of the
+// server's largest request so): it is read whole, and text over the clipboard's limit is taken
+// to its end and refused. Either way the owner is not left waiting for the next piece to go.
+TEST_F(X11ClipboardTest, LargeTextAnotherProgramCopiedComesInPiecesAndNeverStopsTheOwner)
+{
+    struct Case
+    {
+        std::size_t bytes;
+        bool read;
+    };
+    for (const Case c : {Case{5u << 20, true}, Case{17u << 20, false}})
+    {
+        std::string text(c.bytes, 'M');
+        for (std::size_t i = 1000; i < text.size(); i += 1000)
+        {
+            text[i] = '\n';
+        }
+        DesktopProgram xclip(server.Name(), {"xclip", "-selection", "clipboard", "-i", "-quiet", "-loops", "1"}, text);
+        xclip.SetDisplayFd(displayFd);
+        const auto deadline = std::chrono::steady_clock::now() + LIMIT;
+        while ((ClipboardOwner() == None || GetClipboardOwner() != nullptr) && !xclip.Ended() &&
+               std::chrono::steady_clock::now() < deadline)
+        {
+            PumpDisplayEvents();
+            poll(nullptr, 0, 10);
+        }
+        ASSERT_NE(ClipboardOwner(), static_cast<::Window>(None)) << c.bytes << ": xclip " << xclip.State();
+
+        // Compared, not printed: megabytes of text would bury the message.
+        const std::optional<std::string> read = GetText();
+        EXPECT_EQ(read.has_value(), c.read) << c.bytes;
+        EXPECT_TRUE(!read || *read == text) << c.bytes << ": " << read->size() << " bytes read, not the text copied";
+        // It served its one request to the end, and ended.
+        EXPECT_EQ(xclip.Finish(), 0) << c.bytes;
+    }
+}
+
 } // namespace
 } // namespace win
