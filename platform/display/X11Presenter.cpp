@@ -297,25 +297,15 @@ public:
                 char buffer[16] = {};
                 KeySym sym = 0;
                 const int length = XLookupString(&event.xkey, buffer, sizeof buffer, &sym, nullptr);
-                if (const unsigned int vk = VirtualKeyOf(XLookupKeysym(&event.xkey, 0)); vk != 0)
+                if (const unsigned int vk = VirtualKeyOf(VirtualKeySym(XLookupKeysym(&event.xkey, 0), sym)); vk != 0)
                 {
                     sink.OnKey(vk, down);
                 }
                 if (down)
                 {
-                    // Latin-1 keysyms are their own code points; 1252 agrees with Latin-1 there.
-                    if (sym >= 0x20 && sym <= 0xFF && sym != 0x7F)
+                    for (const char c : m_deadKeys.Type(sym, Cp1252CharOf(sym, buffer, length)))
                     {
-                        sink.OnChar(static_cast<unsigned char>(sym));
-                    }
-                    else if (length == 1 && (buffer[0] == '\b' || buffer[0] == '\r' || buffer[0] == '\t' ||
-                                             buffer[0] == 0x1B))
-                    {
-                        sink.OnChar(static_cast<unsigned char>(buffer[0]));
-                    }
-                    else if (sym == XK_EuroSign)
-                    {
-                        sink.OnChar(0x80);
+                        sink.OnChar(static_cast<unsigned char>(c));
                     }
                 }
                 break;
@@ -760,6 +750,8 @@ private:
     // The server's time of the last press, release or key on any of the program's windows or
     // icons; CurrentTime before the first.
     Time m_lastUserTime = CurrentTime;
+    // One keyboard for all the program's windows: an accent typed in one goes on the next letter.
+    DeadKeys m_deadKeys;
     // The connection is not shared between threads: other threads get the offscreen answers.
     bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
     std::thread::id m_thread = std::this_thread::get_id();
