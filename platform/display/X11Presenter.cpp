@@ -97,7 +97,8 @@ public:
         // The screen's size (a resize) and the manager's work area are followed as they change.
         XSelectInput(m_display, m_root, StructureNotifyMask | PropertyChangeMask);
         m_geometry = ReadScreenGeometry(m_display, m_screen, m_atoms);
-        m_tray = std::make_unique<X11Tray>(m_display, m_screen);
+        m_colors = std::make_unique<X11Colors>(m_display, m_screen);
+        m_tray = std::make_unique<X11Tray>(m_display, m_screen, *m_colors);
         m_clipboard = std::make_unique<X11Clipboard>(m_display, [this] { PumpEvents(); });
         m_cursors = std::make_unique<X11Cursors>(m_display);
     }
@@ -733,7 +734,7 @@ private:
         m_geometry = geometry;
     }
 
-    unsigned long ToVisual(gdi::Pixel p) const { return VisualPixel(m_display, m_screen, m_visual, p); }
+    unsigned long ToVisual(gdi::Pixel p) { return m_colors->Pixel(p); }
 
     Display* m_display;
     std::string m_programName;
@@ -755,6 +756,7 @@ private:
     // The connection is not shared between threads: other threads get the offscreen answers.
     bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
     std::thread::id m_thread = std::this_thread::get_id();
+    std::unique_ptr<X11Colors> m_colors;
     std::unique_ptr<X11Tray> m_tray;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<X11Cursors> m_cursors;

@@ -56,7 +56,7 @@ gdi::Surface DrawTip(const std::string& tipCp1252)
 }
 
 // An image of the surface in the screen's visual; the caller destroys it.
-XImage* ImageOf(Display* display, const gdi::Surface& surface)
+XImage* ImageOf(Display* display, X11Colors& colors, const gdi::Surface& surface)
 {
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
@@ -72,7 +72,7 @@ XImage* ImageOf(Display* display, const gdi::Surface& surface)
     {
         for (int x = 0; x < surface.Width(); ++x)
         {
-            XPutPixel(image, x, y, VisualPixel(display, screen, visual, surface.At(x, y)));
+            XPutPixel(image, x, y, colors.Pixel(surface.At(x, y)));
         }
     }
     return image;
@@ -303,7 +303,7 @@ private:
         }
         X11ErrorTrap trap(display); // the tray may have destroyed the window already
         XClearWindow(display, m_window);
-        XImage* image = ImageOf(display, m_fitted.color);
+        XImage* image = ImageOf(display, m_tray->Colors(), m_fitted.color);
         if (image != nullptr)
         {
             Pixmap clip = XCreateBitmapFromData(display, m_window, bits.data(), static_cast<unsigned>(m_width),
@@ -353,7 +353,7 @@ private:
                               static_cast<unsigned>(picture.Height()));
         }
         XMapRaised(display, m_tipWindow);
-        if (XImage* image = ImageOf(display, picture))
+        if (XImage* image = ImageOf(display, m_tray->Colors(), picture))
         {
             GC gc = XCreateGC(display, m_tipWindow, 0, nullptr);
             XPutImage(display, m_tipWindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(picture.Width()),
@@ -387,8 +387,8 @@ private:
     int m_height = 0;
 };
 
-X11Tray::X11Tray(Display* display, int screen)
-    : m_display(display), m_screen(screen), m_root(RootWindow(display, screen))
+X11Tray::X11Tray(Display* display, int screen, X11Colors& colors)
+    : m_display(display), m_screen(screen), m_colors(colors), m_root(RootWindow(display, screen))
 {
     char name[64];
     std::snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", screen);

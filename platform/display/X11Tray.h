@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/Presenter.h"
+#include "platform/display/X11Pixels.h"
 
 namespace win::display
 {
@@ -21,7 +22,8 @@ class X11TrayIcon;
 class X11Tray
 {
 public:
-    X11Tray(Display* display, int screen);
+    // colors is the presenter's, and outlives the tray.
+    X11Tray(Display* display, int screen, X11Colors& colors);
     ~X11Tray();
     X11Tray(const X11Tray&) = delete;
     X11Tray& operator=(const X11Tray&) = delete;
@@ -35,6 +37,7 @@ public:
     InputSink* KeyboardSinkFor(::Window window);
 
     Display* XDisplay() const { return m_display; }
+    X11Colors& Colors() const { return m_colors; }
     void Forget(X11TrayIcon* icon);
     // Asks the tray to take the icon's window; nothing without a tray.
     void RequestDock(::Window window);
@@ -47,6 +50,7 @@ private:
 
     Display* m_display;
     int m_screen;
+    X11Colors& m_colors;
     ::Window m_root;
     Atom m_selection = 0;
     Atom m_opcode = 0;
