@@ -69,10 +69,12 @@ int CMainFrame::OnCreate(win::CREATESTRUCT* cs)
     int top =
         app != nullptr ? static_cast<int>(app->GetProfileInt("", PROFILE_WINDOW_Y, window.top)) : window.top;
 
-    // A position saved on another monitor or off the desktop is pulled back onto it.
+    // A position saved on another monitor or off the desktop is pulled back onto it. The stored
+    // values can be any 32-bit number, so the edge is tested against the desktop's edge less the
+    // visible part: adding to a value near the largest int would overflow and skip the pull-back.
     win::RECT desktop{};
     win::GetWindowRect(win::GetDesktopWindow(), &desktop);
-    if (top + MIN_VISIBLE > desktop.bottom)
+    if (top > desktop.bottom - MIN_VISIBLE)
     {
         top = desktop.bottom - MIN_VISIBLE;
     }
@@ -80,7 +82,7 @@ int CMainFrame::OnCreate(win::CREATESTRUCT* cs)
     {
         top = desktop.top;
     }
-    if (left + MIN_VISIBLE > desktop.right)
+    if (left > desktop.right - MIN_VISIBLE)
     {
         left = desktop.right - MIN_VISIBLE;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "converter_link/OndineRemote.h"
 #include "platform/framework/App.h"
 #include "platform/testing/Input.h"
@@ -47,6 +49,18 @@ TEST_F(MainFrame, ASavedPositionIsUsedAndPulledBackOntoTheDesktop)
         {"right of the desktop", desktop.right + 500, 30, desktop.right - 150, 30},
         {"below the desktop", 40, desktop.bottom + 10, 40, desktop.bottom - 150},
         {"above and left of it", -900, -50, desktop.left, desktop.top},
+        {"150 pixels left of the right edge", desktop.right - 150, 30, desktop.right - 150, 30},
+        {"one pixel further right", desktop.right - 149, 30, desktop.right - 150, 30},
+        {"150 pixels above the bottom edge", 40, desktop.bottom - 150, 40, desktop.bottom - 150},
+        {"one pixel further down", 40, desktop.bottom - 149, 40, desktop.bottom - 150},
+        {"one pixel left of and above the desktop", desktop.left - 1, desktop.top - 1, desktop.left,
+         desktop.top},
+        // Stored values are whole 32-bit numbers; those within 150 of the largest int once
+        // overflowed the test and were kept as they were.
+        {"the largest int", INT_MAX, INT_MAX, desktop.right - 150, desktop.bottom - 150},
+        {"0x7FFFFFA0", 0x7FFFFFA0, 0x7FFFFFA0, desktop.right - 150, desktop.bottom - 150},
+        {"the first that overflowed", 0x7FFFFF6A, 0x7FFFFF6A, desktop.right - 150, desktop.bottom - 150},
+        {"the smallest int", INT_MIN, INT_MIN, desktop.left, desktop.top},
     };
     for (const Case& c : cases)
     {
@@ -61,6 +75,10 @@ TEST_F(MainFrame, ASavedPositionIsUsedAndPulledBackOntoTheDesktop)
         EXPECT_EQ(rect.left, c.left);
         EXPECT_EQ(rect.top, c.top);
         EXPECT_EQ(rect.right - rect.left, MAIN_FRAME_WIDTH);
+        // Closing stores the place the window opened at, not what was stored before.
+        Frame()->SendMessage(win::WM_CLOSE);
+        EXPECT_EQ(Profile("WindowX"), c.left);
+        EXPECT_EQ(Profile("WindowY"), c.top);
         TearDown();
         m_boxes = std::make_unique<win::testing::MessageBoxAnswerer>();
         m_dialogs = std::make_unique<win::testing::DialogAnswerer>();
