@@ -93,6 +93,11 @@ std::string SnapshotPath(const std::string& folder, int sequence, const std::str
     return path + number + "-" + name + ".png";
 }
 
+bool WritePng(const gdi::Surface& surface, const std::string& path, std::error_code& error)
+{
+    return gdi::WritePngFile(surface, path, error);
+}
+
 bool WritePng(const gdi::Surface& surface, const std::string& path)
 {
     return gdi::WritePngFile(surface, path);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ui/gdi/Surface.h"
@@ -235,7 +236,8 @@ std::optional<std::string> SnapshotFolder();
 // A file name in folder for a window's snapshot: the title reduced to letters, digits, '-' and
 // '_', prefixed with a sequence number so several windows with one title never collide.
 std::string SnapshotPath(const std::string& folder, int sequence, const std::string& titleCp1252);
-// Writes the surface as an 8-bit RGB PNG; false on any failure.
+// Writes the surface as an 8-bit RGB PNG; false on any failure, with its reason in error.
+bool WritePng(const gdi::Surface& surface, const std::string& path, std::error_code& error);
 bool WritePng(const gdi::Surface& surface, const std::string& path);
 
 } // namespace win::display

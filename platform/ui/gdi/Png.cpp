@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -103,34 +104,48 @@ std::vector<unsigned char> EncodePng(const Surface& surface)
     return png;
 }
 
-bool WritePngFile(const Surface& surface, const std::string& path)
+bool WritePngFile(const Surface& surface, const std::string& path, std::error_code& error)
 {
+    error.clear();
     const std::vector<unsigned char> png = EncodePng(surface);
     if (png.empty())
     {
+        error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    // The C file calls, not a stream: a failure leaves its reason in errno.
+    const auto failed = [&error](int code)
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-        {
-            return false;
-        }
-        file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        file.close();
-        if (!file)
-        {
-            std::remove(temporary.c_str());
-            return false;
-        }
+        error = std::error_code(code != 0 ? code : EIO, std::generic_category());
+        return false;
+    };
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+    {
+        return failed(errno);
+    }
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+    {
+        const int code = written ? errno : writeError;
+        std::remove(temporary.c_str());
+        return failed(code);
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
+        const int code = errno;
         std::remove(temporary.c_str());
-        return false;
+        return failed(code);
     }
     return true;
+}
+
+bool WritePngFile(const Surface& surface, const std::string& path)
+{
+    std::error_code error;
+    return WritePngFile(surface, path, error);
 }
 
 } // namespace win::gdi

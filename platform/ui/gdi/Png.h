@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ui/gdi/Surface.h"
@@ -20,6 +21,8 @@ std::optional<Surface> ReadPngFile(const std::string& path);
 // An 8-bit RGB PNG of the surface.
 std::vector<unsigned char> EncodePng(const Surface& surface);
 // Writes to a temporary file beside path and renames it, so a reader never sees half a file.
+// On failure error says why (the system's reason; invalid_argument for an empty surface).
+bool WritePngFile(const Surface& surface, const std::string& path, std::error_code& error);
 bool WritePngFile(const Surface& surface, const std::string& path);
 
 } // namespace win::gdi

@@ -57,8 +57,21 @@ TEST(PngTest, WrittenFileReadsBackWithLibpng)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, surface);
     std::remove(path.c_str());
-    EXPECT_FALSE(WritePngFile(surface, "/nonexistent-folder/x.png"));
-    EXPECT_FALSE(WritePngFile(Surface(), path));
+    // A failure says why, as the system gave it.
+    std::error_code error;
+    EXPECT_FALSE(WritePngFile(surface, "/nonexistent-folder/x.png", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gdi_png_folder_" + std::to_string(::getpid()));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_FALSE(WritePngFile(surface, folder.string(), error));
+    EXPECT_EQ(error, std::errc::is_a_directory);
+    // The directory stays as it was and the temporary file is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp" + std::to_string(::getpid())));
+    std::filesystem::remove(folder);
+    EXPECT_FALSE(WritePngFile(Surface(), path, error));
+    EXPECT_EQ(error, std::errc::invalid_argument);
 }
 
 TEST(PngTest, BitmapsLoadFromPngBytesWithAlphaOverBlack)
