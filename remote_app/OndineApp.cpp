@@ -106,7 +106,8 @@ win::BOOL COndineApp::InitInstance()
             win::SetForegroundWindow(found);
         }
     }
-    if (!raised.empty())
+    m_bFoundRunningOndine = !raised.empty();
+    if (m_bFoundRunningOndine)
     {
         win::MessageBeep(win::MB_ICONEXCLAMATION);
         return win::FALSE;

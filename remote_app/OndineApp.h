@@ -21,8 +21,14 @@ public:
     // The converter chosen at start-up; null when no link was found. Owned here.
     COndineMixerInterface* m_pOndineMixerIF = nullptr;
 
+    // Start-up found another Ondine, brought it forward and ended this one.
+    bool FoundRunningOndine() const { return m_bFoundRunningOndine; }
+
 protected:
     void OnAppAbout();
+
+private:
+    bool m_bFoundRunningOndine = false;
 };
 
 // The application object, once the program (or a test) has made one.

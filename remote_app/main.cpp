@@ -5,8 +5,8 @@
 //
 // Offscreen (no display), or whenever --snapshot is given, the main window is written as a PNG
 // once the meters have moved (after MS of the program's own clock, default 3000), and the path
-// is printed. --snapshot-and-exit ends the program after that picture; otherwise it runs until
-// its window is closed.
+// is printed. --snapshot-and-exit ends the program after that picture, with status 1 when it
+// could not be written; otherwise it runs until its window is closed.
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +31,7 @@ namespace
 struct Options
 {
     std::string snapshotPath;
+    // --snapshot or --snapshot-and-exit; offscreen a picture is taken without being asked for.
     bool snapshotRequested = false;
     bool exitAfterSnapshot = false;
     unsigned snapshotAfterMs = 3000;
@@ -38,6 +39,7 @@ struct Options
 
 Options g_options;
 win::UINT_PTR g_snapshotTimer = 0;
+bool g_snapshotWritten = false;
 // Kept to the end of the process: the application object, destroyed after main, still closes
 // the converter on it.
 sim::World* g_world = nullptr;
@@ -92,13 +94,21 @@ void WriteSnapshot(win::HWND, win::UINT, win::UINT_PTR, win::DWORD)
     const std::shared_ptr<win::gdi::Surface> surface = win::GetWindowSurface(main->GetSafeHwnd());
     std::error_code ec;
     const std::string path = std::filesystem::absolute(g_options.snapshotPath, ec).string();
-    if (surface != nullptr && win::display::WritePng(*surface, path))
+    std::error_code writeError;
+    if (surface == nullptr)
     {
+        std::cerr << "Ondine: could not write the snapshot to " << path << ": the main window has no picture"
+                  << std::endl;
+    }
+    else if (win::display::WritePng(*surface, path, writeError))
+    {
+        g_snapshotWritten = true;
         std::cout << "Ondine: snapshot of the main window written to " << path << std::endl;
     }
     else
     {
-        std::cerr << "Ondine: could not write the snapshot to " << path << std::endl;
+        std::cerr << "Ondine: could not write the snapshot to " << path << ": " << writeError.message()
+                  << std::endl;
     }
     if (g_options.exitAfterSnapshot)
     {
@@ -126,18 +136,28 @@ int main(int argc, char** argv)
     }
     g_world = world.release();
     win::display::DisplaySession display("Ondine");
-    if (display.Offscreen())
-    {
-        g_options.snapshotRequested = true;
-    }
-    if (g_options.snapshotRequested && g_options.snapshotPath.empty())
+    const bool takeSnapshot = g_options.snapshotRequested || display.Offscreen();
+    if (takeSnapshot && g_options.snapshotPath.empty())
     {
         g_options.snapshotPath = "ondine.png";
     }
-    if (g_options.snapshotRequested)
+    if (takeSnapshot)
     {
         // A thread timer: it runs in the program's own message loop once the window is up.
         g_snapshotTimer = win::SetTimer(nullptr, 0, g_options.snapshotAfterMs, &WriteSnapshot);
     }
-    return AfxWinMain(argc, argv);
+    const int code = AfxWinMain(argc, argv);
+    // The running Ondine has been brought forward in this one's place (and beeped); a picture
+    // asked for would otherwise be missing without a word.
+    if (g_options.snapshotRequested && theApp.FoundRunningOndine())
+    {
+        std::cerr << "Ondine: another Ondine is running, so no snapshot was taken" << std::endl;
+        return 1;
+    }
+    // A caller that runs Ondine for its picture learns that there is none.
+    if (g_options.exitAfterSnapshot && !g_snapshotWritten)
+    {
+        return 1;
+    }
+    return code;
 }

@@ -71,6 +71,7 @@ TEST_F(StartUp, ASecondInstanceRaisesEveryRunningOndineBeepsOnceAndEnds)
     EXPECT_FALSE(Start());
 
     EXPECT_EQ(win::MessageBeepCount(), beeps + 1);
+    EXPECT_TRUE(m_app->FoundRunningOndine());
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_EQ(Converter(), nullptr);
     // Both were raised above the unrelated window, and one of them is in front.
@@ -93,6 +94,8 @@ TEST_F(StartUp, WithoutAnyConverterOneErrorBoxAndNoWindow)
     EXPECT_EQ(box.text, "Unable to locate an Ondine!");
     EXPECT_EQ(box.caption, ONDINE_TITLE);
     EXPECT_EQ(box.type, win::MB_OK);
+    // Ended for want of a converter, not for another Ondine.
+    EXPECT_FALSE(m_app->FoundRunningOndine());
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_EQ(Converter(), nullptr);
 }
