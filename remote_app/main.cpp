@@ -6,10 +6,10 @@
 // Offscreen (no display), or whenever --snapshot is given, the main window is written as a PNG
 // once the meters have moved (after MS of the program's own clock, default 3000), and the path
 // is printed. --snapshot-and-exit ends the program after that picture, with status 1 when it
-// could not be written; otherwise it runs until its window is closed.
+// could not be written; otherwise it runs until its window is closed. A wrong argument is named
+// and ends the program with status 2; --help prints the usage line.
 
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -35,7 +35,10 @@ struct Options
     bool snapshotRequested = false;
     bool exitAfterSnapshot = false;
     unsigned snapshotAfterMs = 3000;
+    bool help = false;
 };
+
+constexpr unsigned MAX_SNAPSHOT_AFTER_MS = 600000;
 
 Options g_options;
 win::UINT_PTR g_snapshotTimer = 0;
@@ -50,22 +53,43 @@ int Usage(std::ostream& out, int code)
     return code;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// Reads the options into options; on a wrong argument, error says which one and why.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg == "--snapshot" && i + 1 < argc)
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help")
         {
+            options.help = true;
+        }
+        else if (arg == "--snapshot")
+        {
+            if (!hasValue || argv[i + 1][0] == '\0')
+            {
+                error = hasValue ? "--snapshot needs a file name, not ''" : "--snapshot needs a file name";
+                return false;
+            }
             options.snapshotPath = argv[++i];
             options.snapshotRequested = true;
         }
-        else if (arg == "--snapshot-after" && i + 1 < argc)
+        else if (arg == "--snapshot-after")
         {
-            char* end = nullptr;
-            const unsigned long ms = std::strtoul(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || ms > 600000)
+            const std::string limits = "--snapshot-after needs a number of milliseconds from 0 to " +
+                                       std::to_string(MAX_SNAPSHOT_AFTER_MS);
+            if (!hasValue)
             {
+                error = limits;
+                return false;
+            }
+            // Digits only (from_chars takes no sign and no spaces for an unsigned number).
+            const std::string value = argv[++i];
+            unsigned long ms = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+            if (ec != std::errc() || end != value.data() + value.size() || ms > MAX_SNAPSHOT_AFTER_MS)
+            {
+                error = limits + ", not '" + value + "'";
                 return false;
             }
             options.snapshotAfterMs = static_cast<unsigned>(ms);
@@ -77,6 +101,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else
         {
+            error =
+                (arg.size() > 1 && arg[0] == '-' ? "unknown option '" : "unexpected argument '") + arg + "'";
             return false;
         }
     }
@@ -123,9 +149,15 @@ static COndineApp theApp;
 
 int main(int argc, char** argv)
 {
-    if (!ParseOptions(argc, argv, g_options))
+    std::string optionError;
+    if (!ParseOptions(argc, argv, g_options, optionError))
     {
+        std::cerr << "Ondine: " << optionError << "\n";
         return Usage(std::cerr, 2);
+    }
+    if (g_options.help)
+    {
+        return Usage(std::cout, 0);
     }
     std::string error;
     std::unique_ptr<sim::World> world = sim::InstallWorldFromEnvironment(error);

@@ -1,6 +1,6 @@
 // A program offscreen shows its message boxes to nobody: it says them on standard error and
 // takes their default answer, so it never waits for a window no one can see. Ondine run for its
-// picture says in its errors and in its exit status whether it got one.
+// picture says on its command line and in its exit status whether it got one.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,9 @@ namespace
 {
 
 using OffscreenTest = SharedMachine;
+
+constexpr char ONDINE_USAGE[] =
+    "usage: Ondine [--snapshot FILE] [--snapshot-after MS] [--snapshot-and-exit]\n";
 
 std::vector<std::string> OndineWith(const std::vector<std::string>& arguments)
 {
@@ -49,6 +52,43 @@ TEST_F(OffscreenTest, OndineWithoutAConverterSaysSoAndEnds)
         EXPECT_EQ(1u, Count(ondine.err, "Tern Ondine Remote Control: Unable to locate an Ondine! [OK]\n"))
             << ondine.err;
     }
+}
+
+TEST_F(OffscreenTest, OndineNamesAWrongArgumentBeforeItsUsage)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const std::string after = "Ondine: --snapshot-after needs a number of milliseconds from 0 to 600000";
+    const Case cases[] = {
+        {{"--bogus"}, "Ondine: unknown option '--bogus'"},
+        {{"ondine.png"}, "Ondine: unexpected argument 'ondine.png'"},
+        {{"--snapshot"}, "Ondine: --snapshot needs a file name"},
+        {{"--snapshot", "", "--snapshot-and-exit"}, "Ondine: --snapshot needs a file name, not ''"},
+        {{"--snapshot-after"}, after},
+        {{"--snapshot-after", "abc"}, after + ", not 'abc'"},
+        {{"--snapshot-after", "-5"}, after + ", not '-5'"},
+        {{"--snapshot-after", "600001"}, after + ", not '600001'"},
+        {{"--snapshot-after", "+5"}, after + ", not '+5'"},
+        {{"--snapshot-after", "5ms"}, after + ", not '5ms'"},
+        {{"--snapshot-after", "18446744073709551621"}, after + ", not '18446744073709551621'"},
+        {{"--help", "--bogus"}, "Ondine: unknown option '--bogus'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        FinishedProgram ondine = Run("Ondine", OndineWith(c.arguments));
+        EXPECT_EQ(std::optional<int>(2), ondine.status);
+        EXPECT_EQ(c.line + "\n" + ONDINE_USAGE, ondine.err);
+        EXPECT_EQ("", ondine.out);
+    }
+
+    FinishedProgram help = Run("Ondine", OndineWith({"--help"}));
+    EXPECT_EQ(std::optional<int>(0), help.status);
+    EXPECT_EQ(ONDINE_USAGE, help.out);
+    EXPECT_EQ("", help.err);
 }
 
 TEST_F(OffscreenTest, AnUnwrittenSnapshotEndsOndineWithStatus1AndTheReason)
