@@ -121,7 +121,7 @@ enum class DcArea
 // Works out where a context of hwnd draws on its top-level window's surface: the origin and the
 // clip, and the top-level window. False when it draws nowhere (no surface, no top-level window).
 bool WorkOutDCLocked(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimit, std::vector<RECT>& clip,
-                     POINT& origin, const WindowObject*& topObject)
+                     POINT& origin, const WindowObject*& topObject, bool clipChildren = true)
 {
     const ChainLocked chain(hwnd);
     if (chain.empty() || chain.back().parent == HWND_MESSAGE || !SurfaceOf(chain.back()))
@@ -183,7 +183,7 @@ bool WorkOutDCLocked(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimi
             }
         }
     }
-    if (window.style & WS_CLIPCHILDREN)
+    if (clipChildren && (window.style & WS_CLIPCHILDREN))
     {
         for (HWND child : window.children)
         {
@@ -531,6 +531,42 @@ HDC GetDC(HWND hwnd)
 HDC GetWindowDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::Window, nullptr) : nullptr; }
 
 HDC GetNonClientDC(HWND hwnd) { return hwnd ? MakeDC(hwnd, DcArea::NonClient, nullptr) : nullptr; }
+
+std::vector<RECT> GetVisibleClientArea(HWND hwnd)
+{
+    std::vector<RECT> clip;
+    POINT origin{0, 0};
+    std::lock_guard lock(WindowsMutex());
+    const WindowObject* topObject = nullptr;
+    if (hwnd == nullptr || !WorkOutDCLocked(hwnd, DcArea::Client, nullptr, clip, origin, topObject, false))
+    {
+        return {};
+    }
+    for (RECT& r : clip)
+    {
+        r = rects::Offset(r, -origin.x, -origin.y);
+    }
+    return clip;
+}
+
+HDC GetClientDCOver(HWND hwnd, const std::vector<RECT>& part)
+{
+    std::shared_ptr<gdi::Surface> surface;
+    HWND top = nullptr;
+    POINT origin{0, 0};
+    std::vector<RECT> clip;
+    {
+        std::lock_guard lock(WindowsMutex());
+        const WindowObject* topObject = nullptr;
+        if (hwnd == nullptr || !WorkOutDCLocked(hwnd, DcArea::Client, &part, clip, origin, topObject, false))
+        {
+            return nullptr;
+        }
+        surface = SurfaceOf(*topObject);
+        top = topObject->handle;
+    }
+    return gdi::CreateSurfaceDC(std::move(surface), origin, clip.data(), clip.size(), top);
+}
 
 namespace
 {

@@ -15,6 +15,7 @@
 // while BeginPaint's context is out.
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Window.h"
@@ -73,6 +74,11 @@ HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 // A context over the non-client area only (the frame, caption and menu bar).
 HDC GetNonClientDC(HWND hwnd);
+// What scrolling a window can move by copying pixels: the part of its client area that shows,
+// its children's places included whatever its styles (client coordinates, disjoint), and a
+// context over a given part of it (client coordinates), released with ReleaseDC.
+std::vector<RECT> GetVisibleClientArea(HWND hwnd);
+HDC GetClientDCOver(HWND hwnd, const std::vector<RECT>& part);
 // IsWindowVisible: a window inside a hidden ancestor has nothing to paint.
 bool IsWindowVisibleForPaint(HWND hwnd);
 
