@@ -607,6 +607,13 @@ HWND WindowFromPoint(POINT pt)
             {
                 return found;
             }
+            // Children show only inside their parent's client area; over its frame or its
+            // scroll bars the point is the parent's.
+            const RECT client{0, 0, rects::Width(window->client), rects::Height(window->client)};
+            if (!PtInRect(&client, local))
+            {
+                return found;
+            }
             for (HWND child : window->children)
             {
                 auto c = FindWindowObjectLocked(child);

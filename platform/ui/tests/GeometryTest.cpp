@@ -87,6 +87,13 @@ TEST(Geometry, WindowFromPointSkipsHiddenDisabledAndTransparentChildren)
     EXPECT_EQ(ChildWindowFromPoint(top.hwnd, POINT{10, 10}), hidden.hwnd);
     EXPECT_EQ(ChildWindowFromPointEx(top.hwnd, POINT{10, 10}, CWP_SKIPINVISIBLE), top.hwnd);
     EXPECT_EQ(ChildWindowFromPoint(top.hwnd, POINT{300, 10}), nullptr);
+
+    // A child reaching beyond its parent's client area (a scrolled form's control under its
+    // bar) shows only inside it, and is found only there: over the bar the parent is.
+    TestWindow scrolled(WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, top.hwnd, 150, 150, 50, 50);
+    TestWindow wide(WS_CHILD | WS_VISIBLE, 0, scrolled.hwnd, 0, 0, 50, 50);
+    EXPECT_EQ(WindowFromPoint(POINT{260, 260}), wide.hwnd);
+    EXPECT_EQ(WindowFromPoint(POINT{295, 260}), scrolled.hwnd);
 }
 
 TEST(Geometry, FocusMessagesNameTheOtherWindowAndHidingMovesFocusToParent)
