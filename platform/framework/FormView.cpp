@@ -10,12 +10,12 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Resources.h"
 
-IMPLEMENT_DYNAMIC(CFormView, CView)
+IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 
 const MessageMapEntry CFormView::s_messageEntries[] = {
     OnWmSetFocus<&CFormView::OnSetFocus>(),
 };
-IMPLEMENT_MESSAGE_MAP(CFormView, CView)
+IMPLEMENT_MESSAGE_MAP(CFormView, CScrollView)
 
 CFormView::CFormView(win::UINT templateId) : m_nIDHelp(templateId) {}
 
@@ -84,6 +84,8 @@ bool CFormView::CreateEx(win::DWORD exStyle, const char* className, const char* 
     {
         m_bAutoDelete = true;
     }
+    // The form is what scrolls: sized below it, the view shows its bars.
+    SetScrollSizes(MM_TEXT, m_sizeForm);
     SetWindowPos(nullptr, cs.x, cs.y, cs.cx, cs.cy, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     if (requested & win::WS_VISIBLE)
     {
@@ -107,7 +109,7 @@ void CFormView::OnActivateView(bool activate, CView* activateView, CView* deacti
     {
         SaveFocusControl();
     }
-    CView::OnActivateView(activate, activateView, deactiveView);
+    CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
 
 void CFormView::OnActivateFrame(win::UINT state, CFrameWnd* frame)
@@ -116,7 +118,7 @@ void CFormView::OnActivateFrame(win::UINT state, CFrameWnd* frame)
     {
         SaveFocusControl();
     }
-    CView::OnActivateFrame(state, frame);
+    CScrollView::OnActivateFrame(state, frame);
 }
 
 void CFormView::OnSetFocus(CWnd*)
@@ -135,7 +137,7 @@ void CFormView::OnSetFocus(CWnd*)
 void CFormView::OnInitialUpdate()
 {
     UpdateData(false);
-    CView::OnInitialUpdate();
+    CScrollView::OnInitialUpdate();
 }
 
 win::BOOL CFormView::PreTranslateMessage(win::MSG* msg)
@@ -156,29 +158,4 @@ win::BOOL CFormView::PreTranslateMessage(win::MSG* msg)
     bool input = (msg->message >= win::WM_KEYFIRST && msg->message <= win::WM_KEYLAST) ||
                  (msg->message >= win::WM_MOUSEFIRST && msg->message <= win::WM_MOUSELAST);
     return input ? win::IsDialogMessage(m_hWnd, msg) : win::FALSE;
-}
-
-void CFormView::ResizeParentToFit(bool shrinkOnly)
-{
-    CFrameWnd* frame = GetParentFrame();
-    if (frame == nullptr || m_hWnd == nullptr)
-    {
-        return;
-    }
-    win::RECT client{};
-    GetClientRect(&client);
-    int cx = m_sizeForm.cx;
-    int cy = m_sizeForm.cy;
-    if (shrinkOnly)
-    {
-        cx = client.right < cx ? client.right : cx;
-        cy = client.bottom < cy ? client.bottom : cy;
-    }
-    win::RECT frameRect{};
-    frame->GetWindowRect(&frameRect);
-    int width = frameRect.right - frameRect.left + (cx - client.right);
-    int height = frameRect.bottom - frameRect.top + (cy - client.bottom);
-    // The frame's layout then gives the view the room that was added or taken.
-    frame->SetWindowPos(nullptr, 0, 0, width, height,
-                        win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }

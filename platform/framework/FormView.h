@@ -2,12 +2,13 @@
 
 // A view that is a form: a child dialog built from a template, with its controls, filling its
 // place in a frame. Its data exchange runs at the initial update; ResizeParentToFit sizes the
-// frame so the view's client area is the form's size. Like every view in a frame it frees
-// itself after its window is destroyed.
+// frame so the view's client area is the form's size. Given less room than the form, it shows
+// scroll bars and scrolls its controls, its total size being the form's. Like every view in a
+// frame it frees itself after its window is destroyed.
 
-#include "platform/framework/View.h"
+#include "platform/framework/ScrollView.h"
 
-class CFormView : public CView
+class CFormView : public CScrollView
 {
     DECLARE_DYNAMIC(CFormView)
     DECLARE_MESSAGE_MAP()
@@ -30,9 +31,6 @@ public:
     // Frame accelerators first, then the dialog keyboard interface for the form's controls.
     win::BOOL PreTranslateMessage(win::MSG* msg) override;
 
-    // Sizes the parent frame so the view's client area holds the form exactly; with shrinkOnly
-    // a side already smaller than the form is kept.
-    void ResizeParentToFit(bool shrinkOnly = true);
     // The form's size in pixels, from its template.
     win::SIZE GetFormSize() const { return m_sizeForm; }
 

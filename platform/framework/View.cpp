@@ -80,6 +80,7 @@ void CView::OnPaint()
 {
     win::PAINTSTRUCT paint;
     win::HDC dc = win::BeginPaint(m_hWnd, &paint);
+    OnPrepareDC(dc);
     OnDraw(dc);
     win::EndPaint(m_hWnd, &paint);
 }

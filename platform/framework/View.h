@@ -25,6 +25,8 @@ public:
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* sender, win::LPARAM hint, CCmdTarget* hintObject);
     virtual void OnDraw(win::HDC dc) = 0;
+    // Sets up the paint context before OnDraw (a scrolled view moves its origin).
+    virtual void OnPrepareDC(win::HDC) {}
     virtual void OnActivateView(bool activate, CView* activateView, CView* deactiveView);
     // The frame holding the active view was activated or deactivated (WA_ values).
     virtual void OnActivateFrame(win::UINT state, CFrameWnd* frame);

@@ -1,8 +1,10 @@
-// A form view in a frame (data exchange at the initial update, ResizeParentToFit), a control
-// view living in a dialog, and the control wrappers over the real controls.
+// A form view in a frame (data exchange at the initial update, ResizeParentToFit, scrolling when
+// the frame gives it less room than the form), a control view living in a dialog, and the
+// control wrappers over the real controls.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,12 @@
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Focus.h"
+#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/CommCtrl.h"
 #include "platform/ui/gdi/Gdi.h"
 
@@ -37,6 +43,7 @@ constexpr win::UINT IDR_FORMFRAME = 140;
 constexpr win::UINT IDD_FORM = 141;
 constexpr win::UINT IDD_CONTROLS = 142;
 constexpr int IDC_PAGES = 1000;
+constexpr int IDC_APPLY = 1001;
 constexpr int IDC_LIST = 1010;
 constexpr int IDC_TREE = 1011;
 constexpr int IDC_SLIDER = 1012;
@@ -53,8 +60,10 @@ win::DialogTemplate FormTemplate()
     t.style = win::WS_CHILD | win::DS_CONTROL;
     t.cx = 200; // 300 x 163 pixels
     t.cy = 100;
+    // The tree at (11, 11) and the button at (210, 137), 75 x 23, in the bottom right corner.
     t.items = {{"SysTreeView32", "", IDC_PAGES,
-                kChild | win::WS_BORDER | win::WS_TABSTOP | win::TVS_SHOWSELALWAYS, 0, 7, 7, 80, 80}};
+                kChild | win::WS_BORDER | win::WS_TABSTOP | win::TVS_SHOWSELALWAYS, 0, 7, 7, 80, 80},
+               {"Button", "Apply", IDC_APPLY, kChild | win::WS_TABSTOP | win::BS_PUSHBUTTON, 0, 140, 84, 50, 14}};
     return t;
 }
 
@@ -103,6 +112,7 @@ IMPLEMENT_DYNCREATE(CFormFrame, CFrameWnd)
 class CPagesForm : public CFormView
 {
     DECLARE_DYNCREATE(CPagesForm)
+    DECLARE_MESSAGE_MAP()
 
 public:
     CPagesForm() : CFormView(IDD_FORM) { ++g_formViewsAlive; }
@@ -120,9 +130,15 @@ public:
             m_wndPageTree.InsertItem("Devices");
         }
     }
+    void OnApply() { ++m_applied; }
     CTreeCtrl m_wndPageTree;
+    int m_applied = 0;
 };
 IMPLEMENT_DYNCREATE(CPagesForm, CFormView)
+const MessageMapEntry CPagesForm::s_messageEntries[] = {
+    OnCommandId<&CPagesForm::OnApply>(IDC_APPLY),
+};
+IMPLEMENT_MESSAGE_MAP(CPagesForm, CFormView)
 
 class CFormApp : public CWinApp
 {
@@ -173,6 +189,58 @@ protected:
         m_frame->SetWindowPos(nullptr, 0, 0, cx, cy,
                               win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     }
+    // The view's room, the bars left out.
+    win::SIZE ViewRoom() const
+    {
+        const win::DWORD style = m_form->GetStyle();
+        const win::SIZE client = ViewClient();
+        return {client.cx + ((style & win::WS_VSCROLL) ? win::GetSystemMetrics(win::SM_CXVSCROLL) : 0),
+                client.cy + ((style & win::WS_HSCROLL) ? win::GetSystemMetrics(win::SM_CYHSCROLL) : 0)};
+    }
+    // Sizes the frame so the view has that much room.
+    void SetViewRoom(int cx, int cy)
+    {
+        win::RECT frame{};
+        m_frame->GetWindowRect(&frame);
+        const win::SIZE room = ViewRoom();
+        SetFrameSize(frame.right - frame.left + cx - room.cx, frame.bottom - frame.top + cy - room.cy);
+        ASSERT_EQ(ViewRoom().cx, cx);
+        ASSERT_EQ(ViewRoom().cy, cy);
+    }
+    bool Shows(int bar) const
+    {
+        return (m_form->GetStyle() & (bar == win::SB_HORZ ? win::WS_HSCROLL : win::WS_VSCROLL)) != 0;
+    }
+    win::SCROLLINFO Bar(int bar) const
+    {
+        win::SCROLLINFO info;
+        info.fMask = win::SIF_RANGE | win::SIF_PAGE | win::SIF_POS;
+        win::GetScrollInfo(m_form->m_hWnd, bar, &info);
+        return info;
+    }
+    // A control's place in the view's client area.
+    win::POINT PlaceOf(int id) const
+    {
+        win::RECT r{};
+        win::GetWindowRect(win::GetDlgItem(m_form->m_hWnd, id), &r);
+        win::POINT p{r.left, r.top};
+        win::ScreenToClient(m_form->m_hWnd, &p);
+        return p;
+    }
+    // A point on a shown bar of the view, offset along it from its start, in screen coordinates.
+    win::POINT OnBar(int bar, int along) const
+    {
+        const win::RECT r = win::ScrollBarRect(m_form->m_hWnd, bar);
+        win::RECT window{};
+        m_form->GetWindowRect(&window);
+        return bar == win::SB_HORZ ? win::POINT{window.left + r.left + along, window.top + (r.top + r.bottom) / 2}
+                                   : win::POINT{window.left + (r.left + r.right) / 2, window.top + r.top + along};
+    }
+    int BarLength(int bar) const
+    {
+        const win::RECT r = win::ScrollBarRect(m_form->m_hWnd, bar);
+        return bar == win::SB_HORZ ? r.right - r.left : r.bottom - r.top;
+    }
 
     win::testing::VirtualTime m_time;
     win::ScopedMemoryRegistry m_registry;
@@ -220,6 +288,151 @@ TEST_F(FormViewProgram, FormViewGoesWithItsFrame)
     m_frame->DestroyWindow();
     win::testing::RunPending();
     EXPECT_EQ(g_formViewsAlive, 0);
+}
+
+// The bars show exactly while the view's room is smaller than the form (300 x 163) in their
+// direction, or once the other bar has taken the room that was just enough; each runs over the
+// form with the client area as its page.
+TEST_F(FormViewProgram, ScrollBarsShowExactlyWhereTheViewIsSmallerThanTheForm)
+{
+    const int bar = win::GetSystemMetrics(win::SM_CXVSCROLL);
+    const struct
+    {
+        int cx;
+        int cy;
+        bool horizontal;
+        bool vertical;
+    } cases[] = {
+        {300, 163, false, false}, {400, 400, false, false}, {250, 400, true, false},
+        {400, 120, false, true},  {200, 120, true, true},
+        // Just enough one way, until the other way's bar takes its share.
+        {299, 163, true, true},   {300 + bar, 162, false, true}, {299, 163 + bar, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.cx << " x " << c.cy);
+        SetViewRoom(c.cx, c.cy);
+        EXPECT_EQ(Shows(win::SB_HORZ), c.horizontal);
+        EXPECT_EQ(Shows(win::SB_VERT), c.vertical);
+        const win::SIZE client = ViewClient();
+        EXPECT_EQ(client.cx, c.cx - (c.vertical ? bar : 0));
+        EXPECT_EQ(client.cy, c.cy - (c.horizontal ? bar : 0));
+        if (c.horizontal)
+        {
+            EXPECT_EQ(Bar(win::SB_HORZ).nMin, 0);
+            EXPECT_EQ(Bar(win::SB_HORZ).nMax, 299);
+            EXPECT_EQ(Bar(win::SB_HORZ).nPage, static_cast<win::UINT>(client.cx));
+        }
+        if (c.vertical)
+        {
+            EXPECT_EQ(Bar(win::SB_VERT).nMax, 162);
+            EXPECT_EQ(Bar(win::SB_VERT).nPage, static_cast<win::UINT>(client.cy));
+        }
+    }
+}
+
+// Worked as a person does (the arrows a line, the track a page, the thumb dragged to the end,
+// the wheel), the bars move the form's controls by what they scrolled, held to the form; a
+// control scrolled into sight takes its click.
+TEST_F(FormViewProgram, ScrollingMovesTheControlsWhichKeepWorkingWhereTheyAre)
+{
+    SetViewRoom(200, 120);
+    ASSERT_TRUE(Shows(win::SB_HORZ) && Shows(win::SB_VERT));
+    const win::SIZE client = ViewClient();
+    const int arrow = win::GetSystemMetrics(win::SM_CXVSCROLL);
+    const win::POINT tree = PlaceOf(IDC_PAGES);
+    const win::POINT apply = PlaceOf(IDC_APPLY);
+    ASSERT_EQ(tree.x, 11);
+    ASSERT_EQ(apply.y, 137);
+    auto scrolled = [&] {
+        const win::POINT at = m_form->GetScrollPosition();
+        EXPECT_EQ(Bar(win::SB_HORZ).nPos, at.x);
+        EXPECT_EQ(Bar(win::SB_VERT).nPos, at.y);
+        EXPECT_EQ(PlaceOf(IDC_PAGES).x, tree.x - at.x);
+        EXPECT_EQ(PlaceOf(IDC_PAGES).y, tree.y - at.y);
+        EXPECT_EQ(PlaceOf(IDC_APPLY).x, apply.x - at.x);
+        EXPECT_EQ(PlaceOf(IDC_APPLY).y, apply.y - at.y);
+        return at;
+    };
+    // A line is a tenth of a page, a page a tenth of the form.
+    win::testing::ClickAt(OnBar(win::SB_VERT, BarLength(win::SB_VERT) - arrow / 2));
+    EXPECT_EQ(scrolled().y, 1);
+    win::testing::ClickAt(OnBar(win::SB_HORZ, BarLength(win::SB_HORZ) - arrow / 2));
+    win::testing::ClickAt(OnBar(win::SB_HORZ, BarLength(win::SB_HORZ) - arrow / 2));
+    EXPECT_EQ(scrolled().x, 6);
+    win::testing::ClickAt(OnBar(win::SB_VERT, BarLength(win::SB_VERT) - arrow - 2));
+    EXPECT_EQ(scrolled().y, 1 + 16);
+    win::testing::ClickAt(OnBar(win::SB_VERT, arrow / 2));
+    EXPECT_EQ(scrolled().y, 16);
+
+    // The thumbs taken at their middle and dragged onto the far arrows stop at the form's end
+    // (input queued ahead goes to the window under it, so the pointer stays on the bar).
+    for (int bar : {win::SB_HORZ, win::SB_VERT})
+    {
+        const win::SCROLLINFO info = Bar(bar);
+        const int range = info.nMax - info.nMin + 1;
+        const int track = BarLength(bar) - 2 * arrow;
+        const int thumb = std::max(8, track * static_cast<int>(info.nPage) / range);
+        const int middle = arrow + (track - thumb) * info.nPos / (range - static_cast<int>(info.nPage)) + thumb / 2;
+        win::testing::QueueMouseDownAt(OnBar(bar, middle));
+        win::testing::QueueMouseMoveTo(OnBar(bar, BarLength(bar) - 1));
+        win::testing::QueueMouseUpAt(OnBar(bar, BarLength(bar) - 1));
+        win::testing::PumpInput();
+    }
+    const win::POINT end = scrolled();
+    EXPECT_EQ(end.x, 300 - client.cx);
+    EXPECT_EQ(end.y, 163 - client.cy);
+    EXPECT_FALSE(m_form->OnScrollBy({1, 1}));
+
+    // The button, out of sight at first, now shows whole and is clicked where it stands.
+    const win::POINT shown = PlaceOf(IDC_APPLY);
+    ASSERT_LE(shown.x + 75, client.cx);
+    ASSERT_LE(shown.y + 23, client.cy);
+    win::HWND button = win::GetDlgItem(m_form->m_hWnd, IDC_APPLY);
+    win::testing::Click(button, win::POINT{37, 11});
+    EXPECT_EQ(m_form->m_applied, 1);
+    EXPECT_EQ(win::GetFocus(), button);
+
+    // The wheel over the button turns the view's vertical bar back, three lines a notch.
+    win::SendMessage(button, win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, win::WHEEL_DELTA), 0);
+    EXPECT_EQ(scrolled().y, end.y - 3);
+    win::SendMessage(button, win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, static_cast<win::WORD>(-win::WHEEL_DELTA)), 0);
+    EXPECT_EQ(scrolled().y, end.y);
+}
+
+// Given room again, the view scrolls back what fits: a bar that goes away takes its direction
+// back to the form's start, one that stays keeps the form's end at the view's edge.
+TEST_F(FormViewProgram, GrowingTheViewScrollsBackWhatFitsAndDropsTheBars)
+{
+    SetViewRoom(200, 120);
+    m_form->ScrollToPosition({500, 500});
+    const win::SIZE client = ViewClient();
+    ASSERT_EQ(m_form->GetScrollPosition().x, 300 - client.cx);
+    ASSERT_EQ(m_form->GetScrollPosition().y, 163 - client.cy);
+
+    SetViewRoom(250, 400);
+    EXPECT_FALSE(Shows(win::SB_VERT));
+    ASSERT_TRUE(Shows(win::SB_HORZ));
+    EXPECT_EQ(m_form->GetScrollPosition().y, 0);
+    EXPECT_EQ(m_form->GetScrollPosition().x, 300 - 250);
+    EXPECT_EQ(PlaceOf(IDC_APPLY).x, 210 - 50);
+    EXPECT_EQ(PlaceOf(IDC_APPLY).y, 137);
+
+    SetViewRoom(400, 400);
+    EXPECT_FALSE(Shows(win::SB_HORZ));
+    EXPECT_EQ(m_form->GetScrollPosition().x, 0);
+    EXPECT_EQ(PlaceOf(IDC_PAGES).x, 11);
+    EXPECT_EQ(PlaceOf(IDC_APPLY).x, 210);
+
+    // ResizeParentToFit measures the room without the bars: scrolled and shrunk, the frame fits
+    // the form again and the bars go.
+    SetViewRoom(200, 120);
+    m_form->ScrollToPosition({30, 20});
+    m_form->ResizeParentToFit(false);
+    EXPECT_EQ(ViewClient().cx, 300);
+    EXPECT_EQ(ViewClient().cy, 163);
+    EXPECT_FALSE(Shows(win::SB_HORZ) || Shows(win::SB_VERT));
+    EXPECT_EQ(PlaceOf(IDC_PAGES).y, 11);
 }
 
 // A control view used inside a dialog: the dialog's owner frees it, not its window's end.
