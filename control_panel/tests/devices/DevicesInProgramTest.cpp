@@ -1,5 +1,5 @@
-// The Devices page inside the running panel: its status pane and the pages it has refreshed
-// after it wrote to the driver.
+// The Devices page inside the running panel: its status pane, the pages it has refreshed after
+// it wrote to the driver, and its buttons reached on a screen too small for the whole form.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/ModalAnswerers.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/CommCtrl.h"
 #include "sim/world/TestWorldWith.h"
 
@@ -124,6 +127,82 @@ TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheOtherPages)
     driver.RemoveDevice(3);
     win::testing::RunUntil([&] { return devices.m_lstDevices.GetItemCount() == 1; }, 5000);
     EXPECT_EQ("1 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
+
+    frame->DestroyWindow();
+    win::testing::RunPending();
+    if (theApp.m_hSingleInstanceMutex != nullptr)
+    {
+        win::CloseHandle(theApp.m_hSingleInstanceMutex);
+        theApp.m_hSingleInstanceMutex = nullptr;
+    }
+}
+
+// Where a screen of 800 x 600 gives the frame 600 x 450, the form does not fit: the view shows
+// its bars, and the ranking's buttons are scrolled into sight with them (paging along each
+// track) and work where they then stand.
+TEST(DevicesInProgramTest, OnAFrameSmallerThanTheFormTheButtonsAreScrolledIntoSightAndWork)
+{
+    sim::TestWorldWith world(sim::WorldBuilder().FireWireDriver(TwoDevices()));
+    sim::FireWireDriver& driver = *world.World().FireWire();
+    win::SetMainResourceModule(KivCplProgramResourceModule());
+    char name[] = "KIV_CPL";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(AfxWinInit(&theApp, 1, argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    win::testing::RunPending();
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    ASSERT_NE(nullptr, frame);
+    auto* view = dynamic_cast<CKIV_CPLView*>(frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    CDlgPgDevices& devices = view->m_pgDevices;
+
+    frame->SetWindowPos(nullptr, 0, 0, 600, 450, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    win::testing::RunPending();
+    ASSERT_EQ(view->GetStyle() & (win::WS_HSCROLL | win::WS_VSCROLL), win::WS_HSCROLL | win::WS_VSCROLL);
+    // Whether a button shows whole inside the view's client area.
+    auto inSight = [&](win::HWND button) {
+        win::RECT client{};
+        view->GetClientRect(&client);
+        win::RECT r{};
+        win::GetWindowRect(button, &r);
+        win::POINT corners[] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
+        for (win::POINT& p : corners)
+        {
+            win::ScreenToClient(view->m_hWnd, &p);
+            if (!win::PtInRect(&client, p))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_FALSE(inSight(devices.m_btnApply));
+
+    const int arrow = win::GetSystemMetrics(win::SM_CXVSCROLL);
+    for (int bar : {win::SB_HORZ, win::SB_VERT})
+    {
+        win::RECT r = win::ScrollBarRect(view->m_hWnd, bar);
+        win::RECT window{};
+        view->GetWindowRect(&window);
+        // Just before the far arrow: the track past the thumb until the thumb gets there.
+        const win::POINT track = bar == win::SB_HORZ
+                                     ? win::POINT{window.left + r.right - arrow - 2, window.top + (r.top + r.bottom) / 2}
+                                     : win::POINT{window.left + (r.left + r.right) / 2, window.top + r.bottom - arrow - 2};
+        for (int page = 0; page < 20; ++page)
+        {
+            win::testing::ClickAt(track);
+        }
+    }
+    ASSERT_TRUE(inSight(devices.m_btnUp));
+    ASSERT_TRUE(inSight(devices.m_btnApply));
+
+    driver.ClearRequests();
+    ClickRow(devices.m_lstDevices, 1);
+    win::testing::ClickWindow(devices.m_btnUp);
+    win::testing::ClickWindow(devices.m_btnApply);
+    EXPECT_EQ((Texts{"Device 8", "Device 3"}), Column(devices.m_lstDevices, 0));
+    EXPECT_FALSE(driver.Requests().empty());
+    EXPECT_FALSE(devices.m_btnApply.IsWindowEnabled());
 
     frame->DestroyWindow();
     win::testing::RunPending();
