@@ -1,6 +1,7 @@
 #include "platform/ui/ScrollWindow.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/LastError.h"
