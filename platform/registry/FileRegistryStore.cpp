@@ -22,16 +22,89 @@ namespace
 // Highest n tried for <hive>.corrupt-<n> before the file is left where it is.
 constexpr int MAX_CORRUPT_COPIES = 10000;
 
+// What stands at a path where the store keeps a file of its own, when it is not a regular file.
+// A folder says so in the system's own words, as when it fails the open; anything else is named.
+std::string NotAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+    {
+        return std::strerror(EISDIR);
+    }
+    if (S_ISFIFO(mode))
+    {
+        return "a FIFO, not a file";
+    }
+    if (S_ISSOCK(mode))
+    {
+        return "a socket, not a file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+    {
+        return "a device, not a file";
+    }
+    if (S_ISLNK(mode))
+    {
+        return "a symbolic link, not a file";
+    }
+    return "not a regular file";
+}
+
+// Opens one of the store's files, but only a regular file (or, with O_CREAT, one not there yet).
+// A FIFO in its place would block the open until a writer came, for ever at start-up, and a
+// device would be read without end or act on being opened; a folder, a FIFO, a socket or a
+// device is therefore never opened for use, never read and never moved aside. The path is
+// looked at before the open and the descriptor after it, without blocking and without taking a
+// terminal, so one swapped in between is caught too. links tells whether a symbolic link is
+// followed. Returns the descriptor, or -1 with error (an errno value, ENOENT when nothing is
+// there) and reason (what the report says) set.
+int OpenStoreFile(const std::string& path, int flags, bool links, int& error, std::string& reason)
+{
+    auto refuse = [&](int fd, mode_t mode)
+    {
+        if (fd >= 0)
+        {
+            ::close(fd);
+        }
+        error = S_ISDIR(mode) ? EISDIR : EINVAL;
+        reason = NotAFile(mode);
+        return -1;
+    };
+    struct stat st = {};
+    if ((links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 && !S_ISREG(st.st_mode))
+    {
+        return refuse(-1, st.st_mode);
+    }
+    const int fd =
+        ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links ? 0 : O_NOFOLLOW), 0600);
+    if (fd < 0)
+    {
+        error = errno;
+        reason = std::strerror(error);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+    {
+        error = errno;
+        reason = std::strerror(error);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        return refuse(fd, st.st_mode);
+    }
+    return fd;
+}
+
 // Holds the exclusive flock on a hive's lock file while it lives.
 class HiveLock
 {
   public:
     explicit HiveLock(const std::string& path)
     {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = OpenStoreFile(path, O_RDWR | O_CREAT, true, m_error, m_reason);
         if (m_fd < 0)
         {
-            m_error = errno;
             return;
         }
         while (::flock(m_fd, LOCK_EX) != 0)
@@ -39,6 +112,7 @@ class HiveLock
             if (errno != EINTR)
             {
                 m_error = errno;
+                m_reason = std::strerror(m_error);
                 ::close(m_fd);
                 m_fd = -1;
                 return;
@@ -57,10 +131,12 @@ class HiveLock
 
     bool Held() const { return m_fd >= 0; }
     int Error() const { return m_error; }
+    const std::string& Reason() const { return m_reason; }
 
   private:
     int m_fd = -1;
     int m_error = 0;
+    std::string m_reason;
 };
 
 DWORD WriteErrorFromErrno(int error)
@@ -213,7 +289,7 @@ DWORD FileRegistryStore::ModifyLocked(RegistryHive hive, const Change& change, s
     HiveLock fileLock(lockPath);
     if (!fileLock.Held())
     {
-        why = lockPath + " cannot be opened (" + std::strerror(fileLock.Error()) + ")";
+        why = lockPath + " cannot be opened (" + fileLock.Reason() + ")";
         return WriteErrorFromErrno(fileLock.Error());
     }
     // Under the lock the file is read again whatever the cache says, so a change made by another
@@ -264,23 +340,27 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
 {
     CachedHive& cached = m_hives[static_cast<int>(hive)];
     const std::string path = HivePath(hive);
-    auto cannotRead = [&](int error)
+    auto cannotRead = [&](const std::string& reason)
     {
         if (why != nullptr)
         {
-            *why = path + " cannot be read (" + std::strerror(error) + ")";
+            *why = path + " cannot be read (" + reason + ")";
         }
         return ERROR_CANTREAD;
     };
     // A few rounds cover a file replaced by another process while it was being set aside.
     for (int round = 0; round < 3; ++round)
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int error = 0;
+        std::string reason;
+        // Something other than a file in the hive's place is unreadable, as a file without read
+        // permission is: the program runs on defaults and is told its settings are not saved.
+        int fd = OpenStoreFile(path, O_RDONLY, true, error, reason);
         if (fd < 0)
         {
-            if (errno != ENOENT)
+            if (error != ENOENT)
             {
-                return cannotRead(errno);
+                return cannotRead(reason);
             }
             cached.root = RegistryKey{};
             cached.identity = FileIdentity{};
@@ -290,9 +370,9 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
         struct stat st = {};
         if (::fstat(fd, &st) != 0)
         {
-            const int error = errno;
+            const int failure = errno;
             ::close(fd);
-            return cannotRead(error);
+            return cannotRead(std::strerror(failure));
         }
         const FileIdentity identity = IdentityFrom(st);
         if (!force && cached.loaded && identity == cached.identity)
@@ -310,7 +390,6 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
             return ERROR_SUCCESS;
         }
         std::string text;
-        std::string reason;
         RegistryKey root;
         bool parsed = false;
         if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > REGISTRY_MAX_HIVE_FILE)
@@ -319,9 +398,9 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
         }
         else if (!ReadAll(fd, static_cast<std::size_t>(st.st_size), text))
         {
-            const int error = errno;
+            const int failure = errno;
             ::close(fd);
-            return cannotRead(error);
+            return cannotRead(std::strerror(failure));
         }
         else
         {
@@ -417,10 +496,14 @@ DWORD FileRegistryStore::WriteHive(RegistryHive hive, const std::string& text, F
         why = file + " " + what + " (" + std::strerror(error) + ")";
         return WriteErrorFromErrno(error);
     };
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Not through a link either: the file written is the one renamed over the hive.
+    int openError = 0;
+    std::string openReason;
+    int fd = OpenStoreFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, false, openError, openReason);
     if (fd < 0)
     {
-        return failed(temporary, "cannot be made", errno);
+        why = temporary + " cannot be made (" + openReason + ")";
+        return WriteErrorFromErrno(openError);
     }
     if (!WriteAll(fd, text) || ::fsync(fd) != 0)
     {

@@ -23,6 +23,10 @@
 // file and the reason: the programs store their settings without looking at the result, so this
 // line is all a user learns of settings that are not saved. It is said again only after a write
 // succeeded.
+//
+// The store opens only regular files. A FIFO, a socket, a device or a folder where it keeps one
+// is never read, written or moved aside: in the hive's place it makes the hive unreadable, as
+// above, and in the lock's or the temporary file's place it fails the write.
 
 #include "platform/registry/RegistryStore.h"
 

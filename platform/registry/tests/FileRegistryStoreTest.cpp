@@ -12,7 +12,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -406,6 +408,80 @@ void Replace(const std::string& file)
     fs::create_directories(file + "/x");
 }
 
+// Things that are not files, put where the store keeps one. A FIFO blocks an open for reading
+// until a writer comes and one for writing until a reader comes; /dev/zero reads without end.
+void PutFifo(const std::string& file)
+{
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << std::strerror(errno);
+}
+
+void PutSocket(const std::string& file)
+{
+    fs::remove(file);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+        << std::strerror(errno);
+    ::close(fd); // the socket file stays
+}
+
+void PutLinkToDevZero(const std::string& file)
+{
+    fs::remove(file);
+    fs::create_symlink("/dev/zero", file);
+}
+
+// The kind of thing at path, not following a link; 0 when nothing is there.
+mode_t KindAt(const std::string& path)
+{
+    struct stat st = {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+TEST_F(FileRegistryTest, SomethingOtherThanAFileInPlaceOfTheHiveIsNeitherReadNorMoved)
+{
+    const std::string hive = UserHive();
+    const struct
+    {
+        const char* what;
+        std::function<void()> put;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO", [&] { PutFifo(hive); }, "a FIFO, not a file"},
+        {"a socket", [&] { PutSocket(hive); }, "a socket, not a file"},
+        {"a link to /dev/zero", [&] { PutLinkToDevZero(hive); }, "a device, not a file"},
+        {"a folder", [&] { Replace(hive); }, "Is a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        c.put();
+        const mode_t kind = KindAt(hive);
+        testing::StderrCapture stderrCapture;
+        // A program starting on it finds no settings, runs on its defaults and is told once
+        // that what it stores is not saved.
+        UseFileRegistry(m_folder);
+        EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Tern", "WindowX"), "<no key>");
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Tern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr),
+                  ERROR_CANTREAD);
+        EXPECT_EQ(SetBytes(HKEY_CURRENT_USER, "WindowX", REG_DWORD, std::string(4, '\0')), ERROR_CANTREAD);
+        EXPECT_EQ(stderrCapture.Text(),
+                  "registry: " + hive + " cannot be read (" + c.reason + "); settings are not saved\n");
+        EXPECT_EQ(KindAt(hive), kind) << "left where it was";
+        EXPECT_EQ(KindAt(hive + ".corrupt-1"), 0u) << "never moved aside";
+        EXPECT_EQ(KindAt(hive + ".tmp"), 0u);
+    }
+}
+
 TEST_F(FileRegistryTest, AWriteThatFailsIsReportedOnceAndReturnsItsError)
 {
     const std::string hive = UserHive();
@@ -423,6 +499,14 @@ TEST_F(FileRegistryTest, AWriteThatFailsIsReportedOnceAndReturnsItsError)
          hive + ".lock cannot be opened (Is a directory)", ERROR_CANTWRITE},
         {"a folder in place of the temporary file", [&] { Replace(hive + ".tmp"); },
          hive + ".tmp cannot be made (Is a directory)", ERROR_CANTWRITE},
+        {"a FIFO in place of the lock file", [&] { PutFifo(hive + ".lock"); },
+         hive + ".lock cannot be opened (a FIFO, not a file)", ERROR_CANTWRITE},
+        {"a link to /dev/zero in place of the lock file", [&] { PutLinkToDevZero(hive + ".lock"); },
+         hive + ".lock cannot be opened (a device, not a file)", ERROR_CANTWRITE},
+        {"a FIFO in place of the temporary file", [&] { PutFifo(hive + ".tmp"); },
+         hive + ".tmp cannot be made (a FIFO, not a file)", ERROR_CANTWRITE},
+        {"a link to /dev/zero in place of the temporary file", [&] { PutLinkToDevZero(hive + ".tmp"); },
+         hive + ".tmp cannot be made (a symbolic link, not a file)", ERROR_CANTWRITE},
     };
     for (const auto& c : cases)
     {
