@@ -21,6 +21,9 @@ public:
     virtual ~MidiSender() = default;
     // Returns the clock time at which the last of the bytes arrives.
     virtual Micros Send(const BYTE* data, std::size_t size) = 0;
+    // Bytes sent that have not arrived yet, the one on the line counted: what the sending
+    // device still holds in its transmitter.
+    virtual std::size_t Queued() const = 0;
 };
 
 class MidiPeer

@@ -74,6 +74,25 @@ void SimMidiWire::Abort()
     m_tailArrival = std::min(m_tailArrival, GetClock().Now());
 }
 
+std::size_t SimMidiWire::Queued() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_queue.empty() || (m_pending && m_pendingClock != &GetClock()))
+    {
+        return 0;
+    }
+    // Bytes follow each other on the line without a gap from the one being sent to the last, so
+    // the time left to the last arrival counts them, whether or not a real-clock action has
+    // handed over those already arrived.
+    const Micros now = GetClock().Now();
+    if (m_tailArrival <= now)
+    {
+        return 0;
+    }
+    const auto onTheLine = static_cast<std::size_t>((m_tailArrival - now + BYTE_TIME - 1) / BYTE_TIME);
+    return std::min(onTheLine, m_queue.size());
+}
+
 bool SimMidiWire::Idle() const
 {
     std::lock_guard lock(m_mutex);

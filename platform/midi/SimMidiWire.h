@@ -31,6 +31,7 @@ public:
     ~SimMidiWire() override;
 
     Micros Send(const BYTE* data, std::size_t size) override;
+    std::size_t Queued() const override;
     // Queues bytes; done() runs right after the last of them has been received.
     Micros Send(std::vector<BYTE> bytes, std::function<void()> done);
     // Drops every byte not yet arrived, with its done().

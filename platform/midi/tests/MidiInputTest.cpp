@@ -102,6 +102,27 @@ TEST_F(MidiInputTest, BufferIsReturnedAtF7AfterTheLastByteArrived)
     EXPECT_FALSE(Done(1));
 }
 
+// What a device still holds in its transmitter: every byte not yet arrived, the one on the line
+// included, a message sent behind others counted with them.
+TEST_F(MidiInputTest, TheLineCountsTheBytesStillToArrive)
+{
+    Queue(2, 32);
+    const std::vector<BYTE> reply = {0xF0, 0x00, 0x01, 0x54, 0x70, 0x00, 0x00, 0x00, 0x00, 0xF7};
+    const Micros t0 = m_time.Now();
+    EXPECT_EQ(m_line->Queued(), 0u);
+    m_line->Send(reply.data(), reply.size());
+    EXPECT_EQ(m_line->Queued(), 10u);
+    RunTo(t0 + 320 * 3);
+    EXPECT_EQ(m_line->Queued(), 7u);
+    RunTo(t0 + 320 * 3 + 1);
+    EXPECT_EQ(m_line->Queued(), 7u) << "the fourth byte is on the line";
+    m_line->Send(reply.data(), reply.size());
+    EXPECT_EQ(m_line->Queued(), 17u);
+    RunTo(t0 + 320 * 20);
+    EXPECT_EQ(m_line->Queued(), 0u);
+    EXPECT_TRUE(Done(1));
+}
+
 TEST_F(MidiInputTest, OnlySystemExclusiveBytesAreRecorded)
 {
     Queue(2, 32);
