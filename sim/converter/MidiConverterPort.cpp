@@ -17,7 +17,13 @@ void MidiConverterPort::Attach(std::shared_ptr<win::MidiSender> toHost)
         m_converter->SetSink(nullptr);
         return;
     }
-    m_converter->SetSink([toHost](const std::vector<win::BYTE>& bytes) { toHost->Send(bytes.data(), bytes.size()); });
+    m_converter->SetSink(
+        [toHost](const std::vector<win::BYTE>& bytes) { toHost->Send(bytes.data(), bytes.size()); },
+        [toHost]
+        {
+            const std::size_t queued = toHost->Queued();
+            return queued < CONVERTER_MIDI_TRANSMIT_BUFFER ? CONVERTER_MIDI_TRANSMIT_BUFFER - queued : 0;
+        });
 }
 
 void MidiConverterPort::OnByte(win::BYTE byte, win::Micros arrival)

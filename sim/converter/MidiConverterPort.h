@@ -2,7 +2,13 @@
 
 // The converter's MIDI sockets: plugs a simulated converter into a pair of simulated MIDI ports.
 // The cable adds the wire time (320 us per byte) in both directions.
+//
+// The unit's MIDI out has a transmit buffer of its own, and a reply that does not fit in what is
+// left of it is not sent: however fast a host asks (or however many requests reach the unit at
+// once, as after the computer was stalled), the line out of the unit never holds more than that
+// buffer, and an answer is never more than its wire time behind.
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/midi/MidiPeer.h"
@@ -11,6 +17,12 @@
 
 namespace sim
 {
+
+// 320 bytes, about 100 ms of wire time: the longest reply (301 bytes, all 256 registers) fits in
+// an empty buffer, three of the 82-byte meter replies a host polls for fit at once. A host's port
+// probe is made for that much left over from the program that had the ports before it: it queues
+// receive buffers for a longest reply and its own answer, and waits 350 ms.
+inline constexpr std::size_t CONVERTER_MIDI_TRANSMIT_BUFFER = 320;
 
 class MidiConverterPort final : public win::MidiPeer
 {

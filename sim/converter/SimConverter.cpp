@@ -128,10 +128,11 @@ void SimConverter::ResetRegisters()
 // ---------------------------------------------------------------------------------------------
 // The link
 
-void SimConverter::SetSink(Sink sink)
+void SimConverter::SetSink(Sink sink, Room room)
 {
     std::lock_guard lock(m_mutex);
     m_sink = std::move(sink);
+    m_room = std::move(room);
 }
 
 void SimConverter::ReceiveBytes(const win::BYTE* bytes, std::size_t size, win::Micros arrival)
@@ -561,6 +562,11 @@ void SimConverter::ScheduleReplyLocked(win::WORD first, win::WORD count, win::Mi
         }
         std::vector<win::BYTE> frame(STATUS_REPLY_MAX_SIZE);
         frame.resize(EncodeStatusReply(frame.data(), frame.size(), first, &m_registers[first], count));
+        if (!SendFrameLocked(std::move(frame), std::string(what) + " " + std::to_string(first) + "-" +
+                                                   std::to_string(first + count - 1)))
+        {
+            return;
+        }
         // A latched overload lamp goes out once the host has seen it.
         for (unsigned reg = first; reg < first + count; ++reg)
         {
@@ -569,8 +575,6 @@ void SimConverter::ScheduleReplyLocked(win::WORD first, win::WORD count, win::Mi
                 m_overloadLatched[reg - REG_METER] = false;
             }
         }
-        SendFrameLocked(std::move(frame), std::string(what) + " " + std::to_string(first) + "-" +
-                                              std::to_string(first + count - 1));
     });
 }
 
@@ -603,7 +607,7 @@ void SimConverter::ScheduleReadBackLocked(win::Micros due, std::vector<win::BYTE
     });
 }
 
-void SimConverter::SendFrameLocked(std::vector<win::BYTE> frame, const std::string& note)
+bool SimConverter::SendFrameLocked(std::vector<win::BYTE> frame, const std::string& note)
 {
     std::string what = note;
     if (ConverterFaults::Take(m_faults.foreignId))
@@ -626,7 +630,7 @@ void SimConverter::SendFrameLocked(std::vector<win::BYTE> frame, const std::stri
     {
         LogLocked(LogDirection::Event, now, frame, what + " held to join the next answer");
         m_heldReply = std::move(frame);
-        return;
+        return true;
     }
     if (m_heldReply)
     {
@@ -634,8 +638,18 @@ void SimConverter::SendFrameLocked(std::vector<win::BYTE> frame, const std::stri
         m_heldReply.reset();
         what += " (joined to the one before)";
     }
+    if (m_sink && m_room && frame.size() > m_room())
+    {
+        // The request is not answered: its reply would not fit in what the transmitter still
+        // holds. A host that asks faster than the line carries the answers (one that kept
+        // asking while the unit could not answer) so finds the line clear again soon, instead
+        // of behind every answer it asked for.
+        LogLocked(LogDirection::Event, now, frame, what + " not sent: transmit buffer full");
+        return false;
+    }
     LogLocked(LogDirection::Sent, now, frame, what);
     EmitLocked(frame);
+    return true;
 }
 
 void SimConverter::EmitLocked(const std::vector<win::BYTE>& bytes)

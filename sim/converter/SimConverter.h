@@ -38,6 +38,8 @@ class SimConverter
 {
 public:
     using Sink = std::function<void(const std::vector<win::BYTE>& bytes)>;
+    // How many more bytes the link's transmitter takes now.
+    using Room = std::function<std::size_t()>;
 
     explicit SimConverter(const ConverterConfig& config = ConverterConfig::Ondine16());
     ~SimConverter();
@@ -46,8 +48,11 @@ public:
 
     const ConverterConfig& Config() const { return m_config; }
 
-    // The link: what the unit sends goes to the sink; what the host sends arrives here.
-    void SetSink(Sink sink);
+    // The link: what the unit sends goes to the sink; what the host sends arrives here. With a
+    // room, the link's transmitter holds only so much: an answer that does not fit in whole is
+    // not sent at all (logged as not answered), as the unit skips a reply its transmit buffer has
+    // no room for; without one, it takes everything.
+    void SetSink(Sink sink, Room room = nullptr);
     void ReceiveByte(win::BYTE byte, win::Micros arrival);
     void ReceiveBytes(const win::BYTE* bytes, std::size_t size, win::Micros arrival);
 
@@ -104,7 +109,8 @@ private:
     // it goes out, due at or after due and never before an earlier answer.
     void ScheduleReplyLocked(win::WORD first, win::WORD count, win::Micros due, const char* what);
     void ScheduleReadBackLocked(win::Micros due, std::vector<win::BYTE> data);
-    void SendFrameLocked(std::vector<win::BYTE> frame, const std::string& note);
+    // False when the answer found no room in the transmitter and is not sent.
+    bool SendFrameLocked(std::vector<win::BYTE> frame, const std::string& note);
     void EmitLocked(const std::vector<win::BYTE>& bytes);
     // Runs done() duration after start, or after the operation before it, with the busy bit set.
     void BeginOperationLocked(win::Micros start, win::Micros duration, std::function<void()> done, const char* what);
@@ -121,6 +127,7 @@ private:
     // Scheduled actions hold a weak reference to this token and do nothing once it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     Sink m_sink;
+    Room m_room;
 
     std::array<win::BYTE, REGISTER_COUNT> m_registers{};
     std::array<bool, 8> m_clockPresent{}; // by register code

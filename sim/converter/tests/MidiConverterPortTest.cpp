@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/midi/Midi.h"
@@ -66,6 +68,14 @@ protected:
         clock.RunDue();
     }
 
+    // Takes the input buffer back and queues it again, empty, for the next reply.
+    void RequeueInput()
+    {
+        EXPECT_EQ(win::midiInReset(m_in), win::MMSYSERR_NOERROR);
+        EXPECT_EQ(win::midiInAddBuffer(m_in, &m_inHeader, sizeof m_inHeader), win::MMSYSERR_NOERROR);
+        EXPECT_EQ(win::midiInStart(m_in), win::MMSYSERR_NOERROR);
+    }
+
     bool InDone() const { return m_inHeader.dwFlags & win::MHDR_DONE; }
     Bytes Received() const
     {
@@ -117,6 +127,86 @@ TEST_F(MidiConverterPortTest, MeterReplyTakesItsBytesOnTheWire)
     RunTo(done);
     ASSERT_TRUE(InDone());
     EXPECT_EQ(Received().size(), 82u);
+}
+
+// A host that asks far faster than the line carries the answers, as one does whose requests
+// piled up while the unit could not answer, gets only what the unit's transmit buffer holds: the
+// line out of the unit never holds more, it is clear one buffer's wire time after the last
+// request, and the next request is answered on its wire time alone.
+TEST_F(MidiConverterPortTest, RequestsBeyondTheTransmitBufferAreNotAnsweredAndTheLineClearsAtOnce)
+{
+    constexpr win::Micros BYTE_TIME = 320;
+    constexpr int BURST = 40;
+    const std::shared_ptr<win::MidiSender> line = win::SimMidiPorts::Instance().InputSender(m_pair.input);
+    ASSERT_NE(line, nullptr);
+    const struct
+    {
+        const char* what;
+        win::WORD first;
+        win::WORD last;
+    } cases[] = {
+        {"meter replies, three to a buffer", REG_METER, REG_METER + 63},
+        {"longest replies, one to a buffer", 0, 255},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_converter->ClearLog();
+        Bytes burst;
+        for (int k = 0; k < BURST; ++k)
+        {
+            const Bytes request = Request(c.first, c.last);
+            burst.insert(burst.end(), request.begin(), request.end());
+        }
+        const win::Micros lastRequest = SendLong(burst) + static_cast<win::Micros>(burst.size()) * BYTE_TIME;
+        const win::Micros clear =
+            lastRequest + m_converter->Config().replyLatency + CONVERTER_MIDI_TRANSMIT_BUFFER * BYTE_TIME;
+        win::Clock& clock = win::GetClock();
+        std::size_t mostQueued = 0;
+        for (auto next = clock.NextDue(); next && *next <= clear; next = clock.NextDue())
+        {
+            clock.AdvanceTo(*next);
+            clock.RunDue();
+            mostQueued = std::max(mostQueued, line->Queued());
+        }
+        RunTo(clear);
+        EXPECT_LE(mostQueued, CONVERTER_MIDI_TRANSMIT_BUFFER);
+        EXPECT_EQ(line->Queued(), 0u) << "the line is clear a buffer's wire time after the last request";
+
+        // Each request was either answered in whole or not at all; the answers are what the
+        // buffer held at once and what the line carried meanwhile, not one per request.
+        const std::size_t replySize = StatusReplySize(c.last - c.first + 1u);
+        // While the burst comes in, the line out carries as many bytes as the burst has.
+        const std::size_t carried = burst.size();
+        int answered = 0;
+        int notAnswered = 0;
+        for (const FrameLogEntry& entry : m_converter->Log())
+        {
+            if (entry.direction == LogDirection::Sent)
+            {
+                EXPECT_EQ(entry.bytes.size(), replySize);
+                ++answered;
+            }
+            else if (entry.note.find("not sent: transmit buffer full") != std::string::npos)
+            {
+                ++notAnswered;
+            }
+        }
+        EXPECT_EQ(answered + notAnswered, BURST);
+        EXPECT_GE(answered, static_cast<int>(CONVERTER_MIDI_TRANSMIT_BUFFER / replySize));
+        EXPECT_LE(answered, static_cast<int>((CONVERTER_MIDI_TRANSMIT_BUFFER + carried) / replySize));
+
+        // The unit answers the next request as soon as the wire allows.
+        RequeueInput();
+        const win::Micros t0 = SendLong(Request(64 + m_pair.output, 64 + m_pair.output));
+        const win::Micros done = t0 + 8 * BYTE_TIME + m_converter->Config().replyLatency + 10 * BYTE_TIME;
+        RunTo(done - 1);
+        EXPECT_FALSE(InDone());
+        RunTo(done);
+        ASSERT_TRUE(InDone());
+        EXPECT_EQ(Received().size(), 10u);
+        RequeueInput();
+    }
 }
 
 TEST_F(MidiConverterPortTest, WritesArriveThroughTheOutputPort)
