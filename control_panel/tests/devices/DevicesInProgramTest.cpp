@@ -64,21 +64,46 @@ void ClickRow(CListCtrlEx& list, int row)
     win::testing::Click(list, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
-TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheOtherPages)
+// The panel started as the program starts, on a driver with two devices, and closed again.
+class DevicesInProgramTest : public ::testing::Test
 {
-    sim::TestWorldWith world(sim::WorldBuilder().FireWireDriver(TwoDevices()));
-    sim::FireWireDriver& driver = *world.World().FireWire();
-    win::SetMainResourceModule(KivCplProgramResourceModule());
-    char name[] = "KIV_CPL";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(AfxWinInit(&theApp, 1, argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    win::testing::RunPending();
+protected:
+    void SetUp() override
+    {
+        win::SetMainResourceModule(KivCplProgramResourceModule());
+        char name[] = "KIV_CPL";
+        char* argv[] = {name, nullptr};
+        ASSERT_TRUE(AfxWinInit(&theApp, 1, argv));
+        ASSERT_TRUE(theApp.InitInstance());
+        win::testing::RunPending();
+        frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        ASSERT_NE(nullptr, frame);
+        view = dynamic_cast<CKIV_CPLView*>(frame->GetActiveView());
+        ASSERT_NE(nullptr, view);
+    }
 
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    ASSERT_NE(nullptr, frame);
-    auto* view = dynamic_cast<CKIV_CPLView*>(frame->GetActiveView());
-    ASSERT_NE(nullptr, view);
+    void TearDown() override
+    {
+        if (frame != nullptr)
+        {
+            frame->DestroyWindow();
+            win::testing::RunPending();
+        }
+        if (theApp.m_hSingleInstanceMutex != nullptr)
+        {
+            win::CloseHandle(theApp.m_hSingleInstanceMutex);
+            theApp.m_hSingleInstanceMutex = nullptr;
+        }
+    }
+
+    sim::TestWorldWith world{sim::WorldBuilder().FireWireDriver(TwoDevices())};
+    sim::FireWireDriver& driver = *world.World().FireWire();
+    CMainFrame* frame = nullptr;
+    CKIV_CPLView* view = nullptr;
+};
+
+TEST_F(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheOtherPages)
+{
     CDlgPgDevices& devices = view->m_pgDevices;
     EXPECT_EQ("2 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
 
@@ -127,33 +152,13 @@ TEST(DevicesInProgramTest, PaneOneCountsTheDevicesAndWritesRefreshTheOtherPages)
     driver.RemoveDevice(3);
     win::testing::RunUntil([&] { return devices.m_lstDevices.GetItemCount() == 1; }, 5000);
     EXPECT_EQ("1 Device(s) connected.", frame->m_wndStatusBar.GetPaneText(1).Str());
-
-    frame->DestroyWindow();
-    win::testing::RunPending();
-    if (theApp.m_hSingleInstanceMutex != nullptr)
-    {
-        win::CloseHandle(theApp.m_hSingleInstanceMutex);
-        theApp.m_hSingleInstanceMutex = nullptr;
-    }
 }
 
 // Where a screen of 800 x 600 gives the frame 600 x 450, the form does not fit: the view shows
 // its bars, and the ranking's buttons are scrolled into sight with them (paging along each
 // track) and work where they then stand.
-TEST(DevicesInProgramTest, OnAFrameSmallerThanTheFormTheButtonsAreScrolledIntoSightAndWork)
+TEST_F(DevicesInProgramTest, OnAFrameSmallerThanTheFormTheButtonsAreScrolledIntoSightAndWork)
 {
-    sim::TestWorldWith world(sim::WorldBuilder().FireWireDriver(TwoDevices()));
-    sim::FireWireDriver& driver = *world.World().FireWire();
-    win::SetMainResourceModule(KivCplProgramResourceModule());
-    char name[] = "KIV_CPL";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(AfxWinInit(&theApp, 1, argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    win::testing::RunPending();
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    ASSERT_NE(nullptr, frame);
-    auto* view = dynamic_cast<CKIV_CPLView*>(frame->GetActiveView());
-    ASSERT_NE(nullptr, view);
     CDlgPgDevices& devices = view->m_pgDevices;
 
     frame->SetWindowPos(nullptr, 0, 0, 600, 450, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
@@ -203,14 +208,6 @@ TEST(DevicesInProgramTest, OnAFrameSmallerThanTheFormTheButtonsAreScrolledIntoSi
     EXPECT_EQ((Texts{"Device 8", "Device 3"}), Column(devices.m_lstDevices, 0));
     EXPECT_FALSE(driver.Requests().empty());
     EXPECT_FALSE(devices.m_btnApply.IsWindowEnabled());
-
-    frame->DestroyWindow();
-    win::testing::RunPending();
-    if (theApp.m_hSingleInstanceMutex != nullptr)
-    {
-        win::CloseHandle(theApp.m_hSingleInstanceMutex);
-        theApp.m_hSingleInstanceMutex = nullptr;
-    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/Rect.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
+#include "platform/ui/tests/RedChild.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
 namespace win
@@ -22,28 +23,6 @@ namespace
 {
 
 using testing::RunPending;
-
-constexpr COLORREF RED = RGB(255, 0, 0);
-
-// A child that fills its client area red when it paints, and counts its paints.
-struct RedChild : TestWindow
-{
-    RedChild(DWORD style, HWND parent, int x, int y, int w, int h) : TestWindow(style, 0, parent, x, y, w, h)
-    {
-        onPaint = [this] {
-            ++paints;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            HBRUSH brush = CreateSolidBrush(RED);
-            RECT all{0, 0, 1000, 1000};
-            FillRect(dc, &all, brush);
-            DeleteObject(brush);
-            EndPaint(hwnd, &ps);
-            return LRESULT{0};
-        };
-    }
-    int paints = 0;
-};
 
 COLORREF PixelAt(HWND top, int x, int y) { return gdi::ColorFromPixel(GetWindowSurface(top)->Get(x, y)); }
 

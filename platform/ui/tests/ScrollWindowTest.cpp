@@ -10,6 +10,7 @@
 #include "platform/ui/ScrollWindow.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/Surface.h"
+#include "platform/ui/tests/RedChild.h"
 #include "platform/ui/tests/UiTestWindow.h"
 
 namespace win
@@ -21,7 +22,6 @@ using testing::RunPending;
 
 constexpr int WIDTH = 200;
 constexpr int HEIGHT = 100;
-constexpr COLORREF RED = RGB(255, 0, 0);
 
 // Every pixel of the pattern tells where it was drawn, so a pixel that was moved shows another
 // place's colour than one painted anew.
@@ -62,33 +62,6 @@ struct PatternWindow : TestWindow
     std::vector<RECT> painted;
 };
 
-// A child that fills itself red when it paints, and counts its paints.
-struct RedChild : TestWindow
-{
-    RedChild(HWND parent, int x, int y, int w, int h, DWORD style = 0)
-        : TestWindow(WS_CHILD | WS_VISIBLE | style, 0, parent, x, y, w, h)
-    {
-        onPaint = [this] {
-            ++paints;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            HBRUSH brush = CreateSolidBrush(RED);
-            RECT all{0, 0, 1000, 1000};
-            FillRect(dc, &all, brush);
-            DeleteObject(brush);
-            EndPaint(hwnd, &ps);
-            return LRESULT{0};
-        };
-    }
-    RECT Place() const
-    {
-        RECT r{};
-        GetWindowRect(hwnd, &r);
-        return r; // the parent stands at the screen's origin
-    }
-    int paints = 0;
-};
-
 // The whole client area scrolled with its children: every pixel the move could bring along
 // shows what stood dx, dy away, the children stand moved over what they drew without
 // painting again, and only the strip the move uncovered is invalid and painted.
@@ -112,7 +85,7 @@ TEST(ScrollWindow, WholeClientAreaMovesItsPixelsAndChildrenAndInvalidatesOnlyWha
         SCOPED_TRACE(::testing::Message() << "dx " << c.dx << " dy " << c.dy);
         testing::VirtualTime time;
         PatternWindow window;
-        RedChild child(window.hwnd, 20, 40, 30, 20);
+        RedChild child(WS_CHILD | WS_VISIBLE, window.hwnd, 20, 40, 30, 20);
         RunPending();
         window.painted.clear();
         child.log.clear();
@@ -172,7 +145,7 @@ TEST(ScrollWindow, TheUpdateRegionMovesWithThePixelsAndCoveredSourcesBecomeInval
     // A child clipped by a sibling above it: what lay under the sibling did not show, so the
     // pixels it would bring are painted instead.
     TestWindow parent(WS_POPUP | WS_VISIBLE, 0, nullptr, 300, 0, 100, 100);
-    RedChild cover(parent.hwnd, 0, 0, 100, 20, WS_CLIPSIBLINGS);
+    RedChild cover(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent.hwnd, 0, 0, 100, 20);
     TestWindow scrolled(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, parent.hwnd, 0, 0, 100, 100);
     RunPending();
     EXPECT_EQ(ScrollWindowEx(scrolled.hwnd, 0, 30, nullptr, nullptr, nullptr, &update, SW_INVALIDATE),
@@ -188,7 +161,7 @@ TEST(ScrollWindow, ScrollAndClipRectanglesBoundWhatChanges)
 {
     testing::VirtualTime time;
     PatternWindow window;
-    RedChild child(window.hwnd, 120, 40, 30, 20);
+    RedChild child(WS_CHILD | WS_VISIBLE, window.hwnd, 120, 40, 30, 20);
     RunPending();
     const RECT part{0, 20, 100, 80};
     ASSERT_TRUE(ScrollWindow(window.hwnd, 0, -10, &part, nullptr));

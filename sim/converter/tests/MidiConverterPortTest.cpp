@@ -77,6 +77,21 @@ protected:
     }
 
     bool InDone() const { return m_inHeader.dwFlags & win::MHDR_DONE; }
+
+    // The port probe of the pair's output, answered on its wire time: the request's last byte
+    // lands after 8 byte times, and the answer starts a latency later and takes 10 byte times.
+    // sent is when the request went out; the answer's bytes (none when it came late or early).
+    Bytes Probe(win::Micros& sent)
+    {
+        constexpr win::Micros BYTE_TIME = 320;
+        sent = SendLong(Request(64 + m_pair.output, 64 + m_pair.output));
+        const win::Micros done = sent + 8 * BYTE_TIME + m_converter->Config().replyLatency + 10 * BYTE_TIME;
+        RunTo(done - 1);
+        EXPECT_FALSE(InDone()) << "answered early";
+        RunTo(done);
+        EXPECT_TRUE(InDone()) << "not answered on its wire time";
+        return InDone() ? Received() : Bytes{};
+    }
     Bytes Received() const
     {
         auto* p = reinterpret_cast<const win::BYTE*>(m_inData.data());
@@ -97,15 +112,8 @@ protected:
 TEST_F(MidiConverterPortTest, ProbeIsAnsweredOnTheWireTime)
 {
     constexpr win::Micros BYTE_TIME = 320;
-    const win::Micros t0 = SendLong(Request(64 + m_pair.output, 64 + m_pair.output));
-    // The request's last byte lands after 8 byte times; the answer starts a latency later and
-    // takes 10 byte times.
-    const win::Micros done = t0 + 8 * BYTE_TIME + m_converter->Config().replyLatency + 10 * BYTE_TIME;
-    RunTo(done - 1);
-    EXPECT_FALSE(InDone());
-    RunTo(done);
-    ASSERT_TRUE(InDone());
-    const Bytes reply = Received();
+    win::Micros t0 = 0;
+    const Bytes reply = Probe(t0);
     ASSERT_EQ(reply.size(), 10u);
     ReceivedFrame frame;
     ASSERT_EQ(DecodeReceivedFrame(reply.data(), reply.size(), frame), ReplyVerdict::Accepted);
@@ -198,13 +206,8 @@ TEST_F(MidiConverterPortTest, RequestsBeyondTheTransmitBufferAreNotAnsweredAndTh
 
         // The unit answers the next request as soon as the wire allows.
         RequeueInput();
-        const win::Micros t0 = SendLong(Request(64 + m_pair.output, 64 + m_pair.output));
-        const win::Micros done = t0 + 8 * BYTE_TIME + m_converter->Config().replyLatency + 10 * BYTE_TIME;
-        RunTo(done - 1);
-        EXPECT_FALSE(InDone());
-        RunTo(done);
-        ASSERT_TRUE(InDone());
-        EXPECT_EQ(Received().size(), 10u);
+        win::Micros t0 = 0;
+        EXPECT_EQ(Probe(t0).size(), 10u);
         RequeueInput();
     }
 }
