@@ -55,9 +55,10 @@ std::string NotAFile(mode_t mode)
 // device is therefore never opened for use, never read and never moved aside. The path is
 // looked at before the open and the descriptor after it, without blocking and without taking a
 // terminal, so one swapped in between is caught too. links tells whether a symbolic link is
-// followed. Returns the descriptor, or -1 with error (an errno value, ENOENT when nothing is
-// there) and reason (what the report says) set.
-int OpenStoreFile(const std::string& path, int flags, bool links, int& error, std::string& reason)
+// followed. Returns the descriptor, with what fstat says of it in opened, or -1 with error (an
+// errno value, ENOENT when nothing is there) and reason (what the report says) set.
+int OpenStoreFile(const std::string& path, int flags, bool links, int& error, std::string& reason,
+                  struct stat* opened = nullptr)
 {
     auto refuse = [&](int fd, mode_t mode)
     {
@@ -92,6 +93,10 @@ int OpenStoreFile(const std::string& path, int flags, bool links, int& error, st
     if (!S_ISREG(st.st_mode))
     {
         return refuse(fd, st.st_mode);
+    }
+    if (opened != nullptr)
+    {
+        *opened = st;
     }
     return fd;
 }
@@ -355,7 +360,8 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
         std::string reason;
         // Something other than a file in the hive's place is unreadable, as a file without read
         // permission is: the program runs on defaults and is told its settings are not saved.
-        int fd = OpenStoreFile(path, O_RDONLY, true, error, reason);
+        struct stat st = {};
+        int fd = OpenStoreFile(path, O_RDONLY, true, error, reason, &st);
         if (fd < 0)
         {
             if (error != ENOENT)
@@ -366,13 +372,6 @@ DWORD FileRegistryStore::Refresh(RegistryHive hive, bool force, bool locked, std
             cached.identity = FileIdentity{};
             cached.loaded = true;
             return ERROR_SUCCESS;
-        }
-        struct stat st = {};
-        if (::fstat(fd, &st) != 0)
-        {
-            const int failure = errno;
-            ::close(fd);
-            return cannotRead(std::strerror(failure));
         }
         const FileIdentity identity = IdentityFrom(st);
         if (!force && cached.loaded && identity == cached.identity)

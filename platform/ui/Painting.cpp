@@ -196,20 +196,7 @@ bool WorkOutDCLocked(HWND hwnd, DcArea area, const std::vector<RECT>* clientLimi
     }
     if (clientLimit != nullptr)
     {
-        std::vector<RECT> limited;
-        for (const RECT& r : *clientLimit)
-        {
-            RECT s = rects::Offset(r, client.left, client.top);
-            for (const RECT& c : clip)
-            {
-                RECT i = rects::Intersect(c, s);
-                if (!rects::Empty(i))
-                {
-                    limited.push_back(i);
-                }
-            }
-        }
-        clip = std::move(limited);
+        clip = rects::IntersectLists(clip, rects::OffsetAll(*clientLimit, client.left, client.top));
     }
     return true;
 }
@@ -542,11 +529,7 @@ std::vector<RECT> GetVisibleClientArea(HWND hwnd)
     {
         return {};
     }
-    for (RECT& r : clip)
-    {
-        r = rects::Offset(r, -origin.x, -origin.y);
-    }
-    return clip;
+    return rects::OffsetAll(clip, -origin.x, -origin.y);
 }
 
 HDC GetClientDCOver(HWND hwnd, const std::vector<RECT>& part)

@@ -178,6 +178,47 @@ std::vector<RECT> IntersectAll(const std::vector<RECT>& list, const RECT& with)
     return out;
 }
 
+std::vector<RECT> OffsetAll(const std::vector<RECT>& list, int dx, int dy)
+{
+    std::vector<RECT> moved;
+    moved.reserve(list.size());
+    for (const RECT& r : list)
+    {
+        moved.push_back(Offset(r, dx, dy));
+    }
+    return moved;
+}
+
+std::vector<RECT> IntersectLists(const std::vector<RECT>& a, const std::vector<RECT>& b)
+{
+    std::vector<RECT> both;
+    for (const RECT& r : b)
+    {
+        for (const RECT& part : IntersectAll(a, r))
+        {
+            both.push_back(part);
+        }
+    }
+    return both;
+}
+
+std::vector<RECT> SubtractList(std::vector<RECT> from, const std::vector<RECT>& cut)
+{
+    for (const RECT& r : cut)
+    {
+        from = Subtract(from, r);
+    }
+    return from;
+}
+
+void AddAllDisjoint(std::vector<RECT>& list, const std::vector<RECT>& add)
+{
+    for (const RECT& r : add)
+    {
+        AddDisjoint(list, r);
+    }
+}
+
 RECT Bounds(const std::vector<RECT>& list)
 {
     RECT out{};

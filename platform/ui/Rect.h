@@ -41,6 +41,11 @@ std::vector<RECT> Subtract(const std::vector<RECT>& list, const RECT& cut);
 // Adds the parts of add that a list of disjoint rectangles does not cover yet; it stays disjoint.
 void AddDisjoint(std::vector<RECT>& list, const RECT& add);
 std::vector<RECT> IntersectAll(const std::vector<RECT>& list, const RECT& with);
+// The same operations between two disjoint lists; their answers are disjoint too.
+std::vector<RECT> OffsetAll(const std::vector<RECT>& list, int dx, int dy);
+std::vector<RECT> IntersectLists(const std::vector<RECT>& a, const std::vector<RECT>& b);
+std::vector<RECT> SubtractList(std::vector<RECT> from, const std::vector<RECT>& cut);
+void AddAllDisjoint(std::vector<RECT>& list, const std::vector<RECT>& add);
 // Bounding box of a list (empty for an empty list).
 RECT Bounds(const std::vector<RECT>& list);
 

@@ -19,48 +19,6 @@ namespace
 
 using Region = std::vector<RECT>;
 
-Region OffsetAll(const Region& region, int dx, int dy)
-{
-    Region moved;
-    moved.reserve(region.size());
-    for (const RECT& r : region)
-    {
-        moved.push_back(rects::Offset(r, dx, dy));
-    }
-    return moved;
-}
-
-// Both lists disjoint; so is the answer.
-Region IntersectRegions(const Region& a, const Region& b)
-{
-    Region both;
-    for (const RECT& r : b)
-    {
-        for (const RECT& part : rects::IntersectAll(a, r))
-        {
-            both.push_back(part);
-        }
-    }
-    return both;
-}
-
-Region SubtractRegion(Region from, const Region& cut)
-{
-    for (const RECT& r : cut)
-    {
-        from = rects::Subtract(from, r);
-    }
-    return from;
-}
-
-void Union(Region& into, const Region& add)
-{
-    for (const RECT& r : add)
-    {
-        rects::AddDisjoint(into, r);
-    }
-}
-
 // The update region moves with the pixels it stands for: what was invalid inside the moving
 // part is invalid where it went, and stays so outside it.
 void MoveUpdateRegion(HWND hwnd, const RECT& moving, int dx, int dy)
@@ -77,7 +35,7 @@ void MoveUpdateRegion(HWND hwnd, const RECT& moving, int dx, int dy)
         return;
     }
     Region update = rects::Subtract(window->update, moving);
-    Union(update, rects::IntersectAll(OffsetAll(inside, dx, dy), moving));
+    rects::AddAllDisjoint(update, rects::IntersectAll(rects::OffsetAll(inside, dx, dy), moving));
     window->update = std::move(update);
     if (window->update.empty())
     {
@@ -148,7 +106,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // scrolling part, both showing; the rest of the changing part is left uncovered.
     const Region visible = GetVisibleClientArea(hwnd);
     const Region copied =
-        IntersectRegions(rects::IntersectAll(OffsetAll(rects::IntersectAll(visible, area), dx, dy), changing), visible);
+        rects::IntersectLists(rects::IntersectAll(rects::OffsetAll(rects::IntersectAll(visible, area), dx, dy), changing),
+                              visible);
     if (!copied.empty())
     {
         if (HDC dc = GetClientDCOver(hwnd, copied))
@@ -161,7 +120,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
             ReleaseDC(hwnd, dc);
         }
     }
-    const Region uncovered = rects::Empty(changing) ? Region{} : SubtractRegion(Region{changing}, copied);
+    const Region uncovered = rects::Empty(changing) ? Region{} : rects::SubtractList(Region{changing}, copied);
 
     MoveUpdateRegion(hwnd, changing, dx, dy);
 
