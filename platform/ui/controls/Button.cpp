@@ -52,7 +52,11 @@ public:
             if (m_mouseTracking)
             {
                 m_mouseTracking = false;
-                bool inside = m_pushed;
+                // The release point decides, not only the pushed state: the button need not have
+                // seen every move since the press (a move routed before the press took the
+                // capture went to the window under the pointer).
+                RECT rc = Client();
+                const bool inside = m_pushed && PtInRect(&rc, PointFromLParam(lParam)) != FALSE;
                 ReleaseCapture();
                 SetPushed(false);
                 if (inside)

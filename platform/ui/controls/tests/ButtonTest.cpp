@@ -42,6 +42,18 @@ TEST(Button, UserClicksNotifyAndAutomaticBoxesToggleButSetCheckIsSilent)
     SendMessage(autoBox, WM_LBUTTONUP, 0, controls::LParamFromPoint({300, 8}));
     EXPECT_EQ(parent.notices.size(), 2u);
     EXPECT_EQ(SendMessage(autoBox, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    // Pressed and moved off at once, both queued before the press took the capture, then
+    // released there: the move went to the parent, and the release still is no click.
+    POINT on{5, 8};
+    POINT off{300, 8};
+    ClientToScreen(autoBox, &on);
+    ClientToScreen(autoBox, &off);
+    testing::QueueMouseDownAt(on);
+    testing::QueueMouseMoveTo(off);
+    testing::PumpInput();
+    testing::MouseUpAt(off);
+    EXPECT_EQ(parent.notices.size(), 2u);
+    EXPECT_EQ(SendMessage(autoBox, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     // Space is a click too; BM_CLICK as well, but not on a disabled button.
     Key(autoBox, VK_SPACE);
