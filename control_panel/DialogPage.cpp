@@ -1,5 +1,8 @@
 #include "control_panel/DialogPage.h"
 
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Focus.h"
+
 IMPLEMENT_DYNAMIC(CDialogPage, CDialog)
 IMPLEMENT_DYNAMIC(CListCtrlEx, CListCtrl)
 IMPLEMENT_DYNAMIC(CTreeCtrlEx, CTreeCtrl)
@@ -15,6 +18,19 @@ CDialogPage::~CDialogPage() = default;
 win::BOOL CDialogPage::Create(CWnd* parent)
 {
     return CDialog::Create(static_cast<win::UINT>(m_nTemplateID), parent) ? win::TRUE : win::FALSE;
+}
+
+void CDialogPage::EnableControl(CWnd& control, bool enable)
+{
+    if (!enable && control.m_hWnd != nullptr && win::GetFocus() == control.m_hWnd)
+    {
+        win::HWND next = win::GetNextDlgTabItem(m_hWnd, control.m_hWnd, win::FALSE);
+        if (next != nullptr && next != control.m_hWnd)
+        {
+            win::SetFocus(next);
+        }
+    }
+    control.EnableWindow(enable);
 }
 
 int CListCtrlEx::GetFirstSelectedIndex() const

@@ -159,42 +159,42 @@ void CDlgPgASIOSettings::Refresh()
     if (g_Drv.GetStreamBufferDepth(&m_StreamDepth) == 0 &&
         SetUpStreamSlider(m_sliderStream, m_StreamDepth, m_uStreamMaxDepth))
     {
-        m_sliderStream.EnableWindow(true);
+        EnableControl(m_sliderStream, true);
         anyRead = true;
     }
     else
     {
-        m_sliderStream.EnableWindow(false);
+        EnableControl(m_sliderStream, false);
         m_strStreamDepth.Empty();
     }
 
     if (g_Drv.GetAsioBufferDepth(&m_AsioDepth) == 0 &&
         SetUpBufferSlider(m_sliderAsio, m_AsioDepth, m_uAsioMaxDepth))
     {
-        m_sliderAsio.EnableWindow(true);
+        EnableControl(m_sliderAsio, true);
         anyRead = true;
     }
     else
     {
-        m_sliderAsio.EnableWindow(false);
+        EnableControl(m_sliderAsio, false);
         m_strAsioDepth.Empty();
     }
 
     if (g_Drv.GetWdmBufferDepth(&m_WdmDepth) == 0 &&
         SetUpBufferSlider(m_sliderWdm, m_WdmDepth, m_uWdmMaxDepth))
     {
-        m_sliderWdm.EnableWindow(true);
+        EnableControl(m_sliderWdm, true);
         anyRead = true;
     }
     else
     {
-        m_sliderWdm.EnableWindow(false);
+        EnableControl(m_sliderWdm, false);
         m_strWdmDepth.Empty();
     }
 
-    m_btnApplyStream.EnableWindow(false);
-    m_btnApplyAsio.EnableWindow(false);
-    m_btnApplyWdm.EnableWindow(false);
+    EnableControl(m_btnApplyStream, false);
+    EnableControl(m_btnApplyAsio, false);
+    EnableControl(m_btnApplyWdm, false);
 
     if (anyRead)
     {
@@ -292,7 +292,7 @@ void CDlgPgASIOSettings::UpdateTexts()
         m_strStreamDepth.Format("%u %s", newDepth, microseconds.GetString());
         if (changed)
         {
-            m_btnApplyStream.EnableWindow(true);
+            EnableControl(m_btnApplyStream, true);
         }
     }
 

@@ -81,7 +81,7 @@ win::BOOL CDlgPgChannels::OnInitDialog()
     }
     m_lstChannels.SetExtendedStyle(m_lstChannels.GetExtendedStyle() | CHANNEL_LIST_EX_STYLES);
 
-    m_btnEditChannelName.EnableWindow(false);
+    EnableControl(m_btnEditChannelName, false);
     if (g_Drv.GetIncludeDeviceNameFlag() == 0)
     {
         m_bIncludeDeviceName = g_Drv.m_uIncludeDeviceNameFlag != 0 ? 1 : 0;
@@ -165,9 +165,9 @@ void CDlgPgChannels::UpdateSelection()
             hardwareName.Format(" %s", FieldString(channel->HardwareName).c_str());
         }
     }
-    m_btnEditChannelName.EnableWindow(on);
-    m_stcHardwareNameLabel.EnableWindow(on);
-    m_edtHardwareName.EnableWindow(on);
+    EnableControl(m_btnEditChannelName, on);
+    EnableControl(m_stcHardwareNameLabel, on);
+    EnableControl(m_edtHardwareName, on);
 
     m_strHardwareName = hardwareName;
     UpdateData(false);

@@ -74,7 +74,7 @@ win::BOOL CDlgPgDevices::OnInitDialog()
     m_lstDevices.SetExtendedStyle(m_lstDevices.GetExtendedStyle() | DEVICE_LIST_EX_STYLES);
 
     m_strHint.LoadString(IDS_RANKING_HINT);
-    m_btnApply.EnableWindow(false);
+    EnableControl(m_btnApply, false);
     FillList();
     UpdateData(false);
     return win::TRUE;
@@ -138,10 +138,10 @@ void CDlgPgDevices::UpdateButtons()
     const int selected = m_lstDevices.GetFirstSelectedIndex();
     const int rows = m_lstDevices.GetItemCount();
 
-    m_btnEditName.EnableWindow(selected != -1);
+    EnableControl(m_btnEditName, selected != -1);
     const bool canMove = selected != -1 && rows > 1;
-    m_btnUp.EnableWindow(canMove && selected != 0);
-    m_btnDown.EnableWindow(canMove && selected != rows - 1);
+    EnableControl(m_btnUp, canMove && selected != 0);
+    EnableControl(m_btnDown, canMove && selected != rows - 1);
 
     const bool showHint = m_btnUp.IsWindowEnabled() || m_btnDown.IsWindowEnabled();
     m_stcHint.ShowWindow(showHint ? win::SW_SHOW : win::SW_HIDE);
@@ -214,7 +214,7 @@ void CDlgPgDevices::MoveDevice(int row, bool up)
         m_lstDevices.SetItemState(index, win::LVIS_SELECTED | win::LVIS_FOCUSED,
                                   win::LVIS_SELECTED | win::LVIS_FOCUSED);
     }
-    m_btnApply.EnableWindow(true);
+    EnableControl(m_btnApply, true);
 }
 
 void CDlgPgDevices::OnApply()
@@ -250,7 +250,7 @@ void CDlgPgDevices::OnApply()
 
     FillList();
     RefreshViewAfterDeviceChange();
-    m_btnApply.EnableWindow(false);
+    EnableControl(m_btnApply, false);
 }
 
 void CDlgPgDevices::OnEditDeviceName()

@@ -285,8 +285,8 @@ win::BOOL CDlgPgSynchronisation::OnInitDialog()
     FillList();
     FillSampleRate();
 
-    m_btnApplySynch.EnableWindow(false);
-    m_btnApplySampleRate.EnableWindow(false);
+    EnableControl(m_btnApplySynch, false);
+    EnableControl(m_btnApplySampleRate, false);
     m_bHandleNotify = 1;
     return win::TRUE;
 }
@@ -369,10 +369,10 @@ void CDlgPgSynchronisation::ShowRateModeAndEnables()
     UpdateData(false);
 
     const bool deviceIsMaster = g_Drv.m_DomainSynchModeInfo.DomainSynchMode == DomainSynch_External;
-    m_btnRateManual.EnableWindow(deviceIsMaster);
-    m_btnRateAutomatic.EnableWindow(deviceIsMaster);
+    EnableControl(m_btnRateManual, deviceIsMaster);
+    EnableControl(m_btnRateAutomatic, deviceIsMaster);
     UpdateSampleRateEnable();
-    m_btnChangeSynchMode.EnableWindow(m_wndSynchList.GetFirstSelectedIndex() > 0);
+    EnableControl(m_btnChangeSynchMode, m_wndSynchList.GetFirstSelectedIndex() > 0);
 }
 
 void CDlgPgSynchronisation::FillSampleRate()
@@ -427,7 +427,7 @@ void CDlgPgSynchronisation::UpdateSampleRateEnable()
     {
         return;
     }
-    m_cbSampleRate.EnableWindow(m_cbSampleRate.GetCount() > 0 &&
+    EnableControl(m_cbSampleRate, m_cbSampleRate.GetCount() > 0 &&
                                 g_Drv.m_uSampleRateMode != SampleRateMode_Automatic);
 }
 
@@ -451,7 +451,7 @@ void CDlgPgSynchronisation::OnItemChanged(win::NMHDR* header, win::LRESULT* resu
                     m_wndSynchList.SetCheck(other, false);
                 }
             }
-            m_btnApplySynch.EnableWindow(true);
+            EnableControl(m_btnApplySynch, true);
         }
         else if (!checked && row == m_nMasterRow)
         {
@@ -501,16 +501,16 @@ void CDlgPgSynchronisation::OnRateMode()
     UpdateData(true);
     g_Drv.m_uSampleRateMode = m_nRateMode != 0 ? SampleRateMode_Automatic : SampleRateMode_Manual;
     UpdateSampleRateEnable();
-    m_btnApplySynch.EnableWindow(true);
+    EnableControl(m_btnApplySynch, true);
 }
 
 void CDlgPgSynchronisation::OnSampleRateSelChange()
 {
-    m_btnApplySampleRate.EnableWindow(false);
+    EnableControl(m_btnApplySampleRate, false);
     const int entry = m_cbSampleRate.GetCurSel();
     if (entry >= 0 && m_cbSampleRate.GetItemData(entry) != 0)
     {
-        m_btnApplySampleRate.EnableWindow(true);
+        EnableControl(m_btnApplySampleRate, true);
     }
 }
 
@@ -569,7 +569,7 @@ void CDlgPgSynchronisation::OnChangeSynchMode()
         }
     }
     m_bHandleNotify = 1;
-    m_btnApplySynch.EnableWindow(true);
+    EnableControl(m_btnApplySynch, true);
 }
 
 void CDlgPgSynchronisation::OnApply()
@@ -584,7 +584,7 @@ void CDlgPgSynchronisation::OnApply()
         FillList();
         FillSampleRate();
     }
-    m_btnApplySynch.EnableWindow(false);
+    EnableControl(m_btnApplySynch, false);
 }
 
 void CDlgPgSynchronisation::OnApplySampleRate()
@@ -609,5 +609,5 @@ void CDlgPgSynchronisation::OnApplySampleRate()
     }
     FillList();
     FillSampleRate();
-    m_btnApplySampleRate.EnableWindow(false);
+    EnableControl(m_btnApplySampleRate, false);
 }

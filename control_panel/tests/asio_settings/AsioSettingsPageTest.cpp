@@ -395,6 +395,22 @@ TEST_F(AsioSettingsPageTest, ApplyWritesItsOwnDepthOnlyAndReadsAllThreeBack)
     }
 }
 
+// Apply pressed with Space disables itself; the focus goes on to the next control of the page
+// instead of nowhere, and from there the keyboard still moves the sliders.
+TEST_F(AsioSettingsPageTest, ApplyPressedByKeyPassesTheFocusToTheNextControl)
+{
+    StartShown();
+    MoveSlider(IDC_ASIO_DEPTH_SLIDER, 4);
+    win::SetFocus(Item(IDC_APPLY_ASIO_DEPTH));
+    win::testing::PressKey(win::VK_SPACE);
+    ASSERT_EQ(1u, Driver().Requests(ASIO.setCode).size());
+    ASSERT_FALSE(Enabled(IDC_APPLY_ASIO_DEPTH));
+    EXPECT_EQ(Item(WDM.slider), win::GetFocus());
+
+    win::testing::PressKey(win::VK_RIGHT);
+    EXPECT_TRUE(Enabled(WDM.apply));
+}
+
 TEST_F(AsioSettingsPageTest, ARefusedWriteIsNotReportedAndTheDriversValueComesBack)
 {
     StartShown();
