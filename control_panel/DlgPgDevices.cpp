@@ -147,9 +147,17 @@ void CDlgPgDevices::UpdateButtons()
     m_stcHint.ShowWindow(showHint ? win::SW_SHOW : win::SW_HIDE);
 }
 
-void CDlgPgDevices::OnItemChanged(win::NMHDR* /*header*/, win::LRESULT* result)
+void CDlgPgDevices::OnItemChanged(win::NMHDR* header, win::LRESULT* result)
 {
-    UpdateButtons();
+    // The buttons follow the selection, so only a change of it updates them. A move inserts the
+    // row and sets its data before it selects it; the buttons disabled in between would take
+    // the keyboard focus from Up or Down while the user presses them.
+    const auto* change = reinterpret_cast<const win::NMLISTVIEW*>(header);
+    if ((change->uChanged & win::LVIF_STATE) != 0 &&
+        ((change->uNewState ^ change->uOldState) & win::LVIS_SELECTED) != 0)
+    {
+        UpdateButtons();
+    }
     *result = 0;
 }
 

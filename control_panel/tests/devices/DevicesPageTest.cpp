@@ -15,7 +15,10 @@
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/ModalAnswerers.h"
+#include "platform/ui/Focus.h"
+#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/controls/CommCtrl.h"
 #include "sim/world/TestWorldWith.h"
 
@@ -243,6 +246,28 @@ TEST_F(DevicesPageTest, UpThenApplyWritesEveryRankInTheNewOrder)
     Press(m_page.m_btnDown);
     EXPECT_EQ((std::vector<std::string>{"Device 5", "Device 9", "Device 2"}), Column(0));
     EXPECT_FALSE(m_page.m_btnDown.IsWindowEnabled());
+}
+
+// Pressed with Space, Up moves its row at every press, and a button that its own press
+// disables hands the keyboard focus on to the next control, so the keys still reach the page.
+TEST_F(DevicesPageTest, AButtonDisabledByItsOwnKeyPressPassesTheFocusOn)
+{
+    Start();
+    ClickRow(2);
+    win::SetFocus(m_page.m_btnUp);
+    win::testing::PressKey(win::VK_SPACE);
+    win::testing::PressKey(win::VK_SPACE);
+    EXPECT_EQ((std::vector<std::string>{"Device 9", "Device 5", "Device 2"}), Column(0));
+    ASSERT_FALSE(m_page.m_btnUp.IsWindowEnabled());
+    EXPECT_EQ(m_page.m_btnDown.m_hWnd, win::GetFocus());
+
+    win::SetFocus(m_page.m_btnApply);
+    win::testing::PressKey(win::VK_SPACE);
+    ASSERT_FALSE(m_page.m_btnApply.IsWindowEnabled());
+    win::HWND focus = win::GetFocus();
+    ASSERT_NE(nullptr, focus);
+    EXPECT_EQ(m_page.m_hWnd, win::GetParent(focus));
+    EXPECT_TRUE(win::IsWindowEnabled(focus));
 }
 
 TEST_F(DevicesPageTest, ARefreshDropsPendingMovesButKeepsApplyAndTheSelectedIndex)
