@@ -120,7 +120,10 @@ void CKIV_CPLView::OnInitialUpdate()
     {
         frame->RecalcLayout();
     }
-    ResizeParentToFit(true);
+    // The frame is made to fit the form exactly, growing as well as shrinking: the system's first
+    // size for it is three quarters of the screen, which on a small screen (800 x 600) is less
+    // than the form, and the panel then came up cut, with scroll bars.
+    ResizeParentToFit(false);
 
     if (!m_bFirstInitialUpdate)
     {

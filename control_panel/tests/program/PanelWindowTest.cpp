@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "control_panel/AboutDlg.h"
@@ -10,12 +11,14 @@
 #include "control_panel/res/Resource.h"
 #include "control_panel/tests/program/PanelFixture.h"
 #include "platform/base/Handles.h"
+#include "platform/display/Presenter.h"
 #include "platform/shell/NotifyIcon.h"
 #include "platform/testing/Input.h"
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/ModalAnswerers.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/KeyboardState.h"
@@ -40,6 +43,24 @@ std::vector<win::NotifyIconRecord> PanelIcons(win::HWND owner)
     }
     return found;
 }
+
+// A desktop of a given size that shows nothing.
+class ScreenOfSize final : public win::display::Presenter
+{
+public:
+    ScreenOfSize(int width, int height) : m_geometry{width, height, {0, 0, width, height}} {}
+    const char* Name() const override { return "screen"; }
+    std::unique_ptr<win::display::DisplayWindow> CreateDisplayWindow(const win::display::DisplayWindowSpec&,
+                                                                     win::display::InputSink*) override
+    {
+        return nullptr;
+    }
+    int PumpEvents() override { return 0; }
+    win::display::ScreenGeometry Screen() const override { return m_geometry; }
+
+private:
+    win::display::ScreenGeometry m_geometry;
+};
 
 void ClickTreeItem(CTreeCtrlEx& tree, win::HTREEITEM item)
 {
@@ -115,6 +136,30 @@ TEST_F(PanelTest, StartsWithTitleIconTreeAndDevicesPage)
     EXPECT_EQ(&view->m_pgDevices, VisiblePage());
     // The page's label went to pane 0 first; the framework's idle text follows once the loop runs.
     EXPECT_STREQ("Ready", PaneText(0));
+}
+
+// The window's one size holds the whole form also where the system's first size for a new
+// window (three quarters of the screen) is smaller than the form.
+TEST_F(PanelTest, TheFrameHoldsTheWholeFormOnASmallScreen)
+{
+    win::SetPresenter(std::make_unique<ScreenOfSize>(800, 600));
+    struct Restore
+    {
+        ~Restore() { win::SetPresenter(nullptr); }
+    } restore;
+    ASSERT_TRUE(Start());
+    CKIV_CPLView* view = View();
+    ASSERT_NE(nullptr, view);
+    win::RECT client{};
+    view->GetClientRect(&client);
+    EXPECT_EQ(view->GetFormSize().cx, client.right);
+    EXPECT_EQ(view->GetFormSize().cy, client.bottom);
+    EXPECT_EQ(0u, view->GetStyle() & (win::WS_HSCROLL | win::WS_VSCROLL));
+    win::RECT frame{};
+    Frame()->GetWindowRect(&frame);
+    EXPECT_LE(frame.right - frame.left, 800);
+    EXPECT_LE(frame.bottom - frame.top, 600);
+    Quit();
 }
 
 TEST_F(PanelTest, AsioOptionOpensOnSettingsAndHideStartsHidden)
