@@ -1160,6 +1160,18 @@ void NoteCaptureChanged()
     UpdatePointerGrabLocked(state);
 }
 
+namespace
+{
+
+// PLATFORM_SNAPSHOT, when it names a folder; null otherwise.
+const char* SnapshotFolder()
+{
+    const char* folder = std::getenv("PLATFORM_SNAPSHOT");
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+} // namespace
+
 void NoteTopLevelWindowClosing(HWND hwnd)
 {
     auto surface = GetWindowSurface(hwnd);
@@ -1171,11 +1183,20 @@ void NoteTopLevelWindowClosing(HWND hwnd)
         state.grabbed = 0; // the display lets go of a grab when its window goes
     }
     auto it = state.shown.find(WindowValue(hwnd));
-    if (it != state.shown.end() && surface)
+    if (it == state.shown.end())
     {
-        // Keep the last picture: the window is gone by the time the run ends.
+        return;
+    }
+    // Keep the last picture for the snapshots at the end of the run, the window being gone by
+    // then; without snapshots nothing of a closed window stays, however many a long run opens.
+    if (surface && SnapshotFolder() != nullptr)
+    {
         it->second.surface = std::make_shared<gdi::Surface>(*surface);
         it->second.closed = true;
+    }
+    else
+    {
+        state.shown.erase(it);
     }
 }
 
@@ -1212,12 +1233,8 @@ int WriteWindowSnapshots(const std::string& folder)
 
 int WriteSnapshotsIfRequested()
 {
-    const char* folder = std::getenv("PLATFORM_SNAPSHOT");
-    if (folder == nullptr || *folder == '\0')
-    {
-        return 0;
-    }
-    return WriteWindowSnapshots(folder);
+    const char* folder = SnapshotFolder();
+    return folder != nullptr ? WriteWindowSnapshots(folder) : 0;
 }
 
 namespace

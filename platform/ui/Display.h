@@ -67,7 +67,8 @@ void ShowCursorOnDisplay(HCURSOR cursor);
 display::IconPicture IconPictureOf(HICON icon, POINT* hotSpot = nullptr);
 
 // Writes a PNG of every top-level window shown during the run (the last picture of those
-// already closed, the current one of the others) into folder; returns the number written.
+// closed while PLATFORM_SNAPSHOT was set, the current one of the others) into folder; returns
+// the number written.
 int WriteWindowSnapshots(const std::string& folder);
 // WriteWindowSnapshots into PLATFORM_SNAPSHOT, when it is set; also run once at process exit.
 int WriteSnapshotsIfRequested();

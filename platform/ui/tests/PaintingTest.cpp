@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/display/Presenter.h"
 #include "platform/testing/MessageLoop.h"
@@ -376,6 +381,34 @@ TEST(Painting, AReleasedContextPresentsWhatItChangedOnceItsHandlerIsDone)
         EXPECT_TRUE(EqualRect(&presents[1][0], &last));
     }
     SetPresenter(nullptr);
+}
+
+// Every dialog and menu a long run opens is a top-level window: once closed, its picture stays
+// only for the snapshots at the end of the run, and only when they were asked for.
+TEST(Painting, AClosedWindowKeepsItsLastPictureOnlyForRequestedSnapshots)
+{
+    testing::VirtualTime time;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ui_snap_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto openAndClose = []
+    {
+        TestWindow top(WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, 50, 40, nullptr, "About");
+        RunPending();
+    };
+    ::unsetenv("PLATFORM_SNAPSHOT");
+    const int before = WriteWindowSnapshots(folder.string());
+    for (int i = 0; i < 3; ++i)
+    {
+        openAndClose();
+    }
+    EXPECT_EQ(WriteWindowSnapshots(folder.string()), before);
+
+    ::setenv("PLATFORM_SNAPSHOT", folder.c_str(), 1);
+    openAndClose();
+    ::unsetenv("PLATFORM_SNAPSHOT");
+    EXPECT_EQ(WriteWindowSnapshots(folder.string()), before + 1);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
