@@ -462,6 +462,7 @@ public:
     void Show(X11Window& self, ::Window window, bool visible)
     {
         self.m_minimized = false;
+        const bool wasMapped = self.m_mapped;
         self.m_mapped = visible;
         if (visible && self.m_destroyedByOthers)
         {
@@ -479,6 +480,14 @@ public:
         }
         else
         {
+            if (wasMapped && self.m_placeLeftToManager && !self.Popup())
+            {
+                // The manager has placed it by now, and the user may have moved it since: shown
+                // again, it comes back to that place instead of being placed anew.
+                self.m_placeLeftToManager = false;
+                SetFixedPlacementHints(m_display, window, true, self.m_x, self.m_y, self.m_spec.width,
+                                       self.m_spec.height);
+            }
             XUnmapWindow(m_display, window);
         }
         XFlush(m_display);

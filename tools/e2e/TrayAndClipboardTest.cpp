@@ -107,14 +107,15 @@ protected:
         return XGetSelectionOwner(m_display, XInternAtom(m_display, "_NET_SYSTEM_TRAY_S0", False)) != None;
     }
 
-    // The first viewable window titled so, below the root (top-level) or inside another (docked).
-    ::Window FindWindow(const std::string& title, bool docked)
+    // The first viewable window titled so, other than `except`, below the root (top-level) or
+    // inside another (docked, or managed in a window manager's frame).
+    ::Window FindWindow(const std::string& title, bool docked, ::Window except = 0)
     {
         XSync(m_display, False);
-        return Search(DefaultRootWindow(m_display), title, docked, 0);
+        return Search(DefaultRootWindow(m_display), title, docked, 0, except);
     }
 
-    ::Window Search(::Window window, const std::string& title, bool docked, int depth)
+    ::Window Search(::Window window, const std::string& title, bool docked, int depth, ::Window except)
     {
         ::Window root = 0;
         ::Window parent = 0;
@@ -129,7 +130,8 @@ protected:
         {
             char* name = nullptr;
             XWindowAttributes attributes;
-            if ((depth == 0) != docked && XFetchName(m_display, children[i], &name) != 0 && name != nullptr)
+            if ((depth == 0) != docked && children[i] != except && XFetchName(m_display, children[i], &name) != 0 &&
+                name != nullptr)
             {
                 if (title == name && XGetWindowAttributes(m_display, children[i], &attributes) != 0 &&
                     attributes.map_state == IsViewable)
@@ -140,7 +142,7 @@ protected:
             }
             if (found == 0 && docked)
             {
-                found = Search(children[i], title, docked, depth + 1);
+                found = Search(children[i], title, docked, depth + 1, except);
             }
         }
         if (children != nullptr)
@@ -191,6 +193,16 @@ protected:
         ::Window child = 0;
         XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), attributes.width / 2,
                               attributes.height / 2, &x, &y, &child);
+        return {x, y};
+    }
+
+    // The top left corner of a window, in screen coordinates.
+    std::pair<int, int> PlaceOf(::Window window)
+    {
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
         return {x, y};
     }
 
@@ -354,6 +366,46 @@ TEST_F(TrayAndClipboardTest, UnderAWindowManagerTheIconsMenuOfAHiddenPanelTakesI
     ASSERT_NE(OpenIconMenu(icon), 0u);
     Type(XK_q);
     EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
+}
+
+// Under a window manager, the panel hidden by its close box and shown again from its icon comes
+// back where the user had moved it, not where the manager would place a new window.
+TEST_F(TrayAndClipboardTest, UnderAWindowManagerTheHiddenPanelShowsAgainWhereItWas)
+{
+    if (Which("trayer").empty())
+    {
+        GTEST_SKIP() << "trayer is not installed";
+    }
+    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox missing?";
+    ASSERT_TRUE(m_desktop->WaitForWindowManager());
+    StartTray();
+    RunningProgram& panel = Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
+    const ::Window icon = WaitForWindow(PANEL_TITLE, true);
+    ASSERT_NE(icon, 0u) << panel.Errors();
+    Click(icon, Button1);
+    // The panel's own window, inside the manager's frame: the one titled so that is not the icon.
+    ::Window shown = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel.Errors();
+
+    XMoveWindow(m_display, shown, 150, 250);
+    XSync(m_display, False);
+    ASSERT_TRUE(WaitUntil([&] { return PlaceOf(shown) == std::make_pair(150, 250); }));
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = shown;
+    close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, shown, False, NoEventMask, &close);
+    XSync(m_display, False);
+    ASSERT_TRUE(WaitUntil([&] { return FindWindow(PANEL_TITLE, true, icon) == 0; })) << "the close box hides the panel";
+
+    Click(icon, Button1);
+    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel.Errors();
+    EXPECT_EQ(PlaceOf(shown), std::make_pair(150, 250));
+    EXPECT_TRUE(panel.Running());
 }
 
 TEST_F(TrayAndClipboardTest, TheTextOndinesAboutBoxCopiesIsPastedByXclip)
