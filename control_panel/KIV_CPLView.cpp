@@ -1,5 +1,6 @@
 #include "control_panel/KIV_CPLView.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "control_panel/Drv.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Icon.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/controls/TreeView.h"
 
 namespace
@@ -106,6 +108,26 @@ bool CKIV_CPLView::RegisterDriverNotification(const win::GUID& interfaceClass)
     return m_hDevNotify != nullptr;
 }
 
+void CKIV_CPLView::KeepFrameOnScreen()
+{
+    CFrameWnd* frame = GetParentFrame();
+    win::RECT work{};
+    if (frame == nullptr || !win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &work, 0))
+    {
+        return;
+    }
+    win::RECT rect{};
+    frame->GetWindowRect(&rect);
+    const int width = std::min<int>(rect.right - rect.left, work.right - work.left);
+    const int height = std::min<int>(rect.bottom - rect.top, work.bottom - work.top);
+    const int x = std::clamp<int>(rect.left, work.left, work.right - width);
+    const int y = std::clamp<int>(rect.top, work.top, work.bottom - height);
+    if (x != rect.left || y != rect.top || width != rect.right - rect.left || height != rect.bottom - rect.top)
+    {
+        frame->SetWindowPos(nullptr, x, y, width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    }
+}
+
 void CKIV_CPLView::OnInitialUpdate()
 {
     CFormView::OnInitialUpdate();
@@ -122,8 +144,10 @@ void CKIV_CPLView::OnInitialUpdate()
     }
     // The frame is made to fit the form exactly, growing as well as shrinking: the system's first
     // size for it is three quarters of the screen, which on a small screen (800 x 600) is less
-    // than the form, and the panel then came up cut, with scroll bars.
+    // than the form, and the panel then came up cut, with scroll bars. On a screen smaller than
+    // the form it takes what the screen has, and the view scrolls.
     ResizeParentToFit(false);
+    KeepFrameOnScreen();
 
     if (!m_bFirstInitialUpdate)
     {

@@ -81,6 +81,9 @@ protected:
     win::LRESULT OnDriverEvent(win::WPARAM wParam, win::LPARAM lParam);
     bool OnDeviceChange(win::UINT eventType, win::DWORD_PTR data);
 
+    // Moves and, where the screen is smaller, cuts the frame so that all of it is on the screen's
+    // work area.
+    void KeepFrameOnScreen();
     // The page of a tree item's code and its label, or null.
     CDialogPage* PageOfCode(win::DWORD code, win::UINT* labelId);
 };

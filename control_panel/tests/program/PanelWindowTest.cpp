@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "control_panel/AboutDlg.h"
@@ -138,11 +139,26 @@ TEST_F(PanelTest, StartsWithTitleIconTreeAndDevicesPage)
     EXPECT_STREQ("Ready", PaneText(0));
 }
 
-// The window's one size holds the whole form also where the system's first size for a new
-// window (three quarters of the screen) is smaller than the form.
-TEST_F(PanelTest, TheFrameHoldsTheWholeFormOnASmallScreen)
+struct SmallScreen
 {
-    win::SetPresenter(std::make_unique<ScreenOfSize>(800, 600));
+    int width;
+    int height;
+    bool scrolls; // smaller than the form
+};
+
+void PrintTo(const SmallScreen& screen, std::ostream* out) { *out << screen.width << "x" << screen.height; }
+
+class PanelOnASmallScreen : public PanelTest, public ::testing::WithParamInterface<SmallScreen>
+{
+};
+
+// The window's one size holds the whole form also where the system's first size for a new
+// window (three quarters of the screen) is smaller than the form; on a screen smaller than the
+// form the frame keeps to the screen and the view scrolls.
+TEST_P(PanelOnASmallScreen, TheFrameHoldsTheFormAndKeepsToTheScreen)
+{
+    const SmallScreen screen = GetParam();
+    win::SetPresenter(std::make_unique<ScreenOfSize>(screen.width, screen.height));
     struct Restore
     {
         ~Restore() { win::SetPresenter(nullptr); }
@@ -150,17 +166,31 @@ TEST_F(PanelTest, TheFrameHoldsTheWholeFormOnASmallScreen)
     ASSERT_TRUE(Start());
     CKIV_CPLView* view = View();
     ASSERT_NE(nullptr, view);
-    win::RECT client{};
-    view->GetClientRect(&client);
-    EXPECT_EQ(view->GetFormSize().cx, client.right);
-    EXPECT_EQ(view->GetFormSize().cy, client.bottom);
-    EXPECT_EQ(0u, view->GetStyle() & (win::WS_HSCROLL | win::WS_VSCROLL));
     win::RECT frame{};
     Frame()->GetWindowRect(&frame);
-    EXPECT_LE(frame.right - frame.left, 800);
-    EXPECT_LE(frame.bottom - frame.top, 600);
+    EXPECT_GE(frame.left, 0);
+    EXPECT_GE(frame.top, 0);
+    EXPECT_LE(frame.right, screen.width);
+    EXPECT_LE(frame.bottom, screen.height);
+    if (screen.scrolls)
+    {
+        EXPECT_NE(0u, view->GetStyle() & win::WS_HSCROLL);
+    }
+    else
+    {
+        win::RECT client{};
+        view->GetClientRect(&client);
+        EXPECT_EQ(view->GetFormSize().cx, client.right);
+        EXPECT_EQ(view->GetFormSize().cy, client.bottom);
+        EXPECT_EQ(0u, view->GetStyle() & (win::WS_HSCROLL | win::WS_VSCROLL));
+    }
     Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelOnASmallScreen,
+                         ::testing::Values(SmallScreen{800, 600, false}, SmallScreen{640, 480, true}),
+                         [](const ::testing::TestParamInfo<SmallScreen>& info)
+                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 TEST_F(PanelTest, AsioOptionOpensOnSettingsAndHideStartsHidden)
 {
