@@ -1,6 +1,8 @@
 #include "platform/ui/Display.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,10 +131,11 @@ DisplayState& State()
 // Watches the presenter's event descriptor and wakes the message wait when input arrives; the
 // input itself is read on the thread that owns the presenter, from its message loop. After one
 // wake-up the watcher waits until that thread has pumped, so a readable descriptor cannot spin.
+// It sleeps until input comes or it is stopped, so an idle program at a desktop does not wake.
 class EventWatcher
 {
 public:
-    explicit EventWatcher(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    explicit EventWatcher(int fd) : m_fd(fd), m_stopFd(eventfd(0, EFD_CLOEXEC)), m_thread([this] { Run(); }) {}
     ~EventWatcher()
     {
         {
@@ -140,7 +143,16 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
+        if (m_stopFd >= 0)
+        {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(m_stopFd, &one, sizeof one);
+        }
         m_thread.join();
+        if (m_stopFd >= 0)
+        {
+            close(m_stopFd);
+        }
     }
     EventWatcher(const EventWatcher&) = delete;
     EventWatcher& operator=(const EventWatcher&) = delete;
@@ -167,10 +179,10 @@ private:
                     return;
                 }
             }
-            pollfd entry{m_fd, POLLIN, 0};
-            // Bounded, so stopping never waits long.
-            int ready = poll(&entry, 1, 50);
-            if (ready > 0)
+            pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+            // Without a stop descriptor the wait is bounded, so stopping never waits long.
+            const int ready = poll(entries, m_stopFd >= 0 ? 2 : 1, m_stopFd >= 0 ? -1 : 50);
+            if (ready > 0 && entries[0].revents != 0)
             {
                 {
                     std::lock_guard lock(m_mutex);
@@ -186,6 +198,7 @@ private:
     }
 
     int m_fd;
+    int m_stopFd;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stop = false;
