@@ -192,9 +192,11 @@ public:
     virtual const char* Name() const = 0;
     // sink may be null (no input) and must outlive the window.
     virtual std::unique_ptr<DisplayWindow> CreateDisplayWindow(const DisplayWindowSpec& spec, InputSink* sink) = 0;
-    // Delivers every pending input event to its window's sink without blocking; returns the
-    // number of events delivered.
+    // Delivers pending input events to their windows' sinks without blocking, up to and including
+    // the first mouse button press or release; returns the number of events delivered.
     virtual int PumpEvents() = 0;
+    // True when input is left for the next PumpEvents.
+    virtual bool EventsLeft() { return false; }
     // The screen's size and work area as last known (any thread may ask).
     virtual ScreenGeometry Screen() const { return {}; }
     // A file descriptor that becomes readable when input is pending, or -1.

@@ -210,7 +210,13 @@ public:
     int PumpEvents() override
     {
         int delivered = 0;
-        while (XPending(m_display) > 0)
+        // After a button press or release the rest waits for the next pump: the program handles
+        // the press first, and what follows goes where that left the mouse (a control that took
+        // the capture on the press gets the moves that come after it), as input is routed when
+        // it is taken from the queue.
+        bool buttonHandedOn = false;
+        m_stoppedAtButton = false;
+        while (!buttonHandedOn && XPending(m_display) > 0)
         {
             XEvent event;
             XNextEvent(m_display, &event);
@@ -262,14 +268,17 @@ public:
                 else if (b.button == Button1)
                 {
                     sink.OnMouse(b.x_root, b.y_root, MouseButton::Left, down);
+                    buttonHandedOn = true;
                 }
                 else if (b.button == Button2)
                 {
                     sink.OnMouse(b.x_root, b.y_root, MouseButton::Middle, down);
+                    buttonHandedOn = true;
                 }
                 else if (b.button == Button3)
                 {
                     sink.OnMouse(b.x_root, b.y_root, MouseButton::Right, down);
+                    buttonHandedOn = true;
                 }
                 break;
             }
@@ -395,8 +404,11 @@ public:
                 break;
             }
         }
+        m_stoppedAtButton = buttonHandedOn;
         return delivered;
     }
+
+    bool EventsLeft() override { return m_stoppedAtButton && XPending(m_display) > 0; }
 
     int EventFd() const override { return ConnectionNumber(m_display); }
 
@@ -762,6 +774,8 @@ private:
     Time m_lastUserTime = CurrentTime;
     // One keyboard for all the program's windows: an accent typed in one goes on the next letter.
     DeadKeys m_deadKeys;
+    // The last pump ended at a button press or release, maybe with input left behind it.
+    bool m_stoppedAtButton = false;
     // The connection is not shared between threads: other threads get the offscreen answers.
     bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
     std::thread::id m_thread = std::this_thread::get_id();

@@ -866,6 +866,12 @@ int PumpDisplayEvents()
     }
     // The sinks post messages and present windows, which take the state lock themselves.
     int delivered = presenter->PumpEvents();
+    if (presenter->EventsLeft())
+    {
+        // Read already, so the descriptor tells nobody: the next wait looks again at once.
+        std::lock_guard lock(SignalMutex());
+        EventWatcher::g_displayInputPending = true;
+    }
     NoteScreen(presenter);
     LookUnderThePointerAgain();
     if (Watcher())

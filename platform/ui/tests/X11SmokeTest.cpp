@@ -225,6 +225,48 @@ TEST_F(X11Observed, WindowAppearsTakesAClickAndClosesOnRequest)
     frame.reset();
 }
 
+// A press, a quick move off the control and the release reach the program together: the move
+// and the release go where the press left the mouse, to the control that took the capture.
+TEST_F(X11Observed, WhatFollowsAPressGoesToTheWindowThePressGaveTheCapture)
+{
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    TestWindow child(WS_CHILD | WS_VISIBLE, 0, frame.hwnd, 20, 20, 100, 60);
+    child.onMessage = [&](UINT message, WPARAM, LPARAM)
+    {
+        if (message == WM_LBUTTONDOWN)
+        {
+            SetCapture(child.hwnd);
+        }
+        else if (message == WM_LBUTTONUP)
+        {
+            ReleaseCapture();
+        }
+    };
+    UpdateWindow(frame.hwnd);
+    ::Window xwindow = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (xwindow = ShownOfSize(320, 210)) != 0 && Focus() == xwindow; }));
+
+    POINT on{30, 25};
+    POINT off{200, 100}; // in the frame, beside the child
+    ClientToScreen(child.hwnd, &on);
+    ClientToScreen(child.hwnd, &off);
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), on.x, on.y, CurrentTime);
+    XSync(observer, False);
+    ASSERT_TRUE(LoopUntil([&] { return child.Count(WM_MOUSEMOVE) > 0; }));
+    XTestFakeButtonEvent(observer, Button1, True, CurrentTime);
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), off.x, off.y, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
+    XSync(observer, False);
+
+    ASSERT_TRUE(LoopUntil([&] { return child.Count(WM_LBUTTONUP) == 1; }));
+    const MSG moved = child.Last(WM_MOUSEMOVE);
+    EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(moved.lParam)), 200);
+    EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(moved.lParam)), 100);
+    const MSG up = child.Last(WM_LBUTTONUP);
+    EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(up.lParam)), 200);
+    EXPECT_EQ(frame.Count(WM_LBUTTONUP), 0u);
+}
+
 // Another client may destroy a program's window (xdotool windowclose does): the program is asked
 // to close it, as by the close box, and the requests it made on it meanwhile fail harmlessly. A
 // program that only hides the window on a close shows it again in a window made anew.
