@@ -26,6 +26,10 @@ struct XWindowPlace
     int height = 0;
 };
 
+// A window manager's close request (the close box of its frame): WM_DELETE_WINDOW in a
+// WM_PROTOCOLS message to the window, which the program hears as a close.
+void SendCloseRequest(::Display* display, ::Window window);
+
 class XDesktop
 {
 public:

@@ -96,6 +96,19 @@ protected:
         return *m_programs.back();
     }
 
+    // openbox, the tray, then KIV_CPL started hidden in it: the panel's icon, 0 when one of them
+    // did not come (panel is set once the panel was started).
+    ::Window StartHiddenPanelUnderAWindowManager(RunningProgram*& panel)
+    {
+        if (!m_server.StartWindowManager() || !m_desktop->WaitForWindowManager())
+        {
+            return 0;
+        }
+        StartTray();
+        panel = &Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
+        return WaitForWindow(PANEL_TITLE, true);
+    }
+
     RunningProgram& StartTray()
     {
         return Start("trayer", {Which("trayer"), "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
@@ -357,15 +370,12 @@ TEST_F(TrayAndClipboardTest, UnderAWindowManagerTheIconsMenuOfAHiddenPanelTakesI
     {
         GTEST_SKIP() << "trayer is not installed";
     }
-    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox missing?";
-    ASSERT_TRUE(m_desktop->WaitForWindowManager());
-    StartTray();
-    RunningProgram& panel = Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
-    const ::Window icon = WaitForWindow(PANEL_TITLE, true);
-    ASSERT_NE(icon, 0u) << panel.Errors();
+    RunningProgram* panel = nullptr;
+    const ::Window icon = StartHiddenPanelUnderAWindowManager(panel);
+    ASSERT_NE(icon, 0u) << (panel != nullptr ? panel->Errors() : "openbox missing?");
     ASSERT_NE(OpenIconMenu(icon), 0u);
     Type(XK_q);
-    EXPECT_EQ(std::optional<int>(0), panel.WaitExit()) << panel.Errors();
+    EXPECT_EQ(std::optional<int>(0), panel->WaitExit()) << panel->Errors();
 }
 
 // Under a window manager, the panel hidden by its close box and shown again from its icon comes
@@ -376,36 +386,25 @@ TEST_F(TrayAndClipboardTest, UnderAWindowManagerTheHiddenPanelShowsAgainWhereItW
     {
         GTEST_SKIP() << "trayer is not installed";
     }
-    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox missing?";
-    ASSERT_TRUE(m_desktop->WaitForWindowManager());
-    StartTray();
-    RunningProgram& panel = Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
-    const ::Window icon = WaitForWindow(PANEL_TITLE, true);
-    ASSERT_NE(icon, 0u) << panel.Errors();
+    RunningProgram* panel = nullptr;
+    const ::Window icon = StartHiddenPanelUnderAWindowManager(panel);
+    ASSERT_NE(icon, 0u) << (panel != nullptr ? panel->Errors() : "openbox missing?");
     Click(icon, Button1);
     // The panel's own window, inside the manager's frame: the one titled so that is not the icon.
     ::Window shown = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel->Errors();
 
     XMoveWindow(m_display, shown, 150, 250);
     XSync(m_display, False);
     ASSERT_TRUE(WaitUntil([&] { return PlaceOf(shown) == std::make_pair(150, 250); }));
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = shown;
-    close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, shown, False, NoEventMask, &close);
-    XSync(m_display, False);
+    win::testing::SendCloseRequest(m_display, shown);
     ASSERT_TRUE(WaitUntil([&] { return FindWindow(PANEL_TITLE, true, icon) == 0; })) << "the close box hides the panel";
 
     Click(icon, Button1);
-    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return (shown = FindWindow(PANEL_TITLE, true, icon)) != 0; })) << panel->Errors();
     EXPECT_EQ(PlaceOf(shown), std::make_pair(150, 250));
-    EXPECT_TRUE(panel.Running());
+    EXPECT_TRUE(panel->Running());
 }
 
 TEST_F(TrayAndClipboardTest, TheTextOndinesAboutBoxCopiesIsPastedByXclip)

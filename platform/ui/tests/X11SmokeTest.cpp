@@ -199,14 +199,7 @@ TEST_F(X11Observed, WindowAppearsTakesAClickAndClosesOnRequest)
     XDestroyWindow(observer, other);
 
     // The window manager's close box.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = xwindow;
-    close.xclient.message_type = XInternAtom(observer, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(observer, "WM_DELETE_WINDOW", False));
-    XSendEvent(observer, xwindow, False, NoEventMask, &close);
-    XSync(observer, False);
+    testing::SendCloseRequest(observer, xwindow);
     HWND hwnd = frame->hwnd;
     ASSERT_TRUE(LoopUntil([&] { return !IsWindow(hwnd); }));
     bool sawClose = false;
