@@ -1,6 +1,5 @@
 #include "control_panel/DialogPage.h"
 
-#include "platform/ui/Dialog.h"
 #include "platform/ui/Focus.h"
 
 IMPLEMENT_DYNAMIC(CDialogPage, CDialog)
@@ -24,11 +23,7 @@ void CDialogPage::EnableControl(CWnd& control, bool enable)
 {
     if (!enable && control.m_hWnd != nullptr && win::GetFocus() == control.m_hWnd)
     {
-        win::HWND next = win::GetNextDlgTabItem(m_hWnd, control.m_hWnd, win::FALSE);
-        if (next != nullptr && next != control.m_hWnd)
-        {
-            win::SetFocus(next);
-        }
+        NextDlgCtrl();
     }
     control.EnableWindow(enable);
 }

@@ -47,16 +47,6 @@ std::unique_ptr<Presenter> ChoosePresenter(const std::string& programName)
     return CreateOffscreenPresenter();
 }
 
-std::optional<std::string> SnapshotFolder()
-{
-    const char* folder = std::getenv("PLATFORM_SNAPSHOT");
-    if (!IsSet(folder))
-    {
-        return std::nullopt;
-    }
-    return std::string(folder);
-}
-
 std::string SnapshotPath(const std::string& folder, int sequence, const std::string& titleCp1252)
 {
     std::string name;

@@ -6,6 +6,7 @@
 // PumpEvents from its message loop.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,8 +234,13 @@ std::unique_ptr<Presenter> CreateOffscreenPresenter();
 // Null when X11 is not built in or the display cannot be opened.
 std::unique_ptr<Presenter> CreateX11Presenter(const char* displayName = nullptr, const std::string& programName = {});
 
-// PLATFORM_SNAPSHOT: the folder that receives a PNG of every top-level window at exit.
-std::optional<std::string> SnapshotFolder();
+// PLATFORM_SNAPSHOT: the folder that receives a PNG of every top-level window at exit. Inline,
+// as the windowing layer, which this library builds on, asks it too.
+inline std::optional<std::string> SnapshotFolder()
+{
+    const char* folder = std::getenv("PLATFORM_SNAPSHOT");
+    return folder != nullptr && *folder != '\0' ? std::optional<std::string>(folder) : std::nullopt;
+}
 // A file name in folder for a window's snapshot: the title reduced to letters, digits, '-' and
 // '_', prefixed with a sequence number so several windows with one title never collide.
 std::string SnapshotPath(const std::string& folder, int sequence, const std::string& titleCp1252);

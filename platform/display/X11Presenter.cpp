@@ -265,19 +265,11 @@ public:
                         sink.OnMouseWheel(b.x_root, b.y_root, b.button == Button4 ? 120 : -120);
                     }
                 }
-                else if (b.button == Button1)
+                else if (b.button >= Button1 && b.button <= Button3)
                 {
-                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Left, down);
-                    buttonHandedOn = true;
-                }
-                else if (b.button == Button2)
-                {
-                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Middle, down);
-                    buttonHandedOn = true;
-                }
-                else if (b.button == Button3)
-                {
-                    sink.OnMouse(b.x_root, b.y_root, MouseButton::Right, down);
+                    static constexpr MouseButton BUTTONS[] = {MouseButton::Left, MouseButton::Middle,
+                                                              MouseButton::Right};
+                    sink.OnMouse(b.x_root, b.y_root, BUTTONS[b.button - Button1], down);
                     buttonHandedOn = true;
                 }
                 break;

@@ -1179,18 +1179,6 @@ void NoteCaptureChanged()
     UpdatePointerGrabLocked(state);
 }
 
-namespace
-{
-
-// PLATFORM_SNAPSHOT, when it names a folder; null otherwise.
-const char* SnapshotFolder()
-{
-    const char* folder = std::getenv("PLATFORM_SNAPSHOT");
-    return folder != nullptr && *folder != '\0' ? folder : nullptr;
-}
-
-} // namespace
-
 void NoteTopLevelWindowClosing(HWND hwnd)
 {
     auto surface = GetWindowSurface(hwnd);
@@ -1208,7 +1196,7 @@ void NoteTopLevelWindowClosing(HWND hwnd)
     }
     // Keep the last picture for the snapshots at the end of the run, the window being gone by
     // then; without snapshots nothing of a closed window stays, however many a long run opens.
-    if (surface && SnapshotFolder() != nullptr)
+    if (surface && display::SnapshotFolder())
     {
         it->second.surface = std::make_shared<gdi::Surface>(*surface);
         it->second.closed = true;
@@ -1252,8 +1240,8 @@ int WriteWindowSnapshots(const std::string& folder)
 
 int WriteSnapshotsIfRequested()
 {
-    const char* folder = SnapshotFolder();
-    return folder != nullptr ? WriteWindowSnapshots(folder) : 0;
+    const std::optional<std::string> folder = display::SnapshotFolder();
+    return folder ? WriteWindowSnapshots(*folder) : 0;
 }
 
 namespace
