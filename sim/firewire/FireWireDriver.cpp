@@ -66,6 +66,8 @@ struct FireWireDriver::Handle
     win::DWORD id = 0;
     win::DWORD eventValue = 0;
     std::deque<win::DWORD> events;
+    // Configuration brackets this handle opened and has not closed yet.
+    int openConfigChanges = 0;
 };
 
 struct FireWireDriver::Fault
@@ -96,8 +98,13 @@ public:
         if (!m_closed)
         {
             m_closed = true;
-            std::lock_guard lock(m_driver->m_mutex);
-            m_driver->CloseHandleLocked(m_handle->id);
+            std::vector<win::HANDLE> toSignal;
+            {
+                std::lock_guard lock(m_driver->m_mutex);
+                m_driver->CloseHandleLocked(m_handle->id);
+                toSignal.swap(m_driver->m_toSignal);
+            }
+            m_driver->SignalAll(toSignal);
         }
     }
 
@@ -265,8 +272,24 @@ std::shared_ptr<win::DeviceFile> FireWireDriver::OpenDeviceInterface(win::DWORD 
 
 void FireWireDriver::CloseHandleLocked(win::DWORD handleId)
 {
+    auto it = m_handles.find(handleId);
+    if (it == m_handles.end())
+    {
+        return;
+    }
+    // A bracket ends with the handle that opened it, as when its program ends between Begin and
+    // End: otherwise the driver would hold back every client's events for good.
+    const int open = std::min(it->second->openConfigChanges, m_configChangeDepth);
     // The registration ends with its handle.
-    m_handles.erase(handleId);
+    m_handles.erase(it);
+    if (open > 0)
+    {
+        m_configChangeDepth -= open;
+        if (m_configChangeDepth == 0)
+        {
+            ReleaseHeldEventsLocked();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,16 +668,16 @@ win::DWORD FireWireDriver::Dispatch(Handle& handle, win::DWORD code, const win::
     }
     case IOCTL_KIV_BEGIN_CONFIG_CHANGE:
         ++m_configChangeDepth;
+        ++handle.openConfigChanges;
         return 0;
     case IOCTL_KIV_END_CONFIG_CHANGE:
+        if (handle.openConfigChanges > 0)
+        {
+            --handle.openConfigChanges;
+        }
         if (m_configChangeDepth > 0 && --m_configChangeDepth == 0)
         {
-            std::vector<win::DWORD> held;
-            held.swap(m_heldEvents);
-            for (win::DWORD type : held)
-            {
-                QueueEventLocked(type, m_toSignal);
-            }
+            ReleaseHeldEventsLocked();
         }
         return 0;
     case IOCTL_KIV_GET_STREAM_BUFFER_DEPTH:
@@ -800,6 +823,16 @@ void FireWireDriver::AnnounceLocked(win::DWORD type)
         return;
     }
     QueueEventLocked(type, m_toSignal);
+}
+
+void FireWireDriver::ReleaseHeldEventsLocked()
+{
+    std::vector<win::DWORD> held;
+    held.swap(m_heldEvents);
+    for (win::DWORD type : held)
+    {
+        QueueEventLocked(type, m_toSignal);
+    }
 }
 
 void FireWireDriver::QueueEventLocked(win::DWORD type, std::vector<win::HANDLE>& toSignal)

@@ -141,6 +141,8 @@ private:
     // Announces a change; held back while a configuration bracket is open.
     void AnnounceLocked(win::DWORD type);
     void QueueEventLocked(win::DWORD type, std::vector<win::HANDLE>& toSignal);
+    // Queues what a bracket held back, once the last bracket has closed.
+    void ReleaseHeldEventsLocked();
     void SignalAll(const std::vector<win::HANDLE>& events);
 
     FireWireDevice* FindDeviceLocked(win::DWORD deviceId);

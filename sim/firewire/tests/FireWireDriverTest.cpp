@@ -230,6 +230,49 @@ TEST_F(FireWireDriverTest, ChangesAnnounceEventsAndABracketMergesThemUntilItClos
     win::CloseHandle(event);
 }
 
+// A program that ends between Begin and End (killed, or crashed while it applied) closes its
+// handle: what its bracket held back reaches the other clients, and later changes are announced.
+TEST_F(FireWireDriverTest, ABracketLeftOpenEndsWithTheHandleThatOpenedIt)
+{
+    win::HANDLE event = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+    ASSERT_EQ(0u, Send(IOCTL_KIV_REGISTER_NOTIFICATION_EVENT, Bytes(win::HandleValue(event))).result);
+    auto drain = [&] {
+        std::vector<DWORD> types;
+        for (Reply r = Send(IOCTL_KIV_GET_NEXT_EVENT); r.result == 0; r = Send(IOCTL_KIV_GET_NEXT_EVENT))
+        {
+            types.push_back(r.As<_KIV_DRIVER_EVENT>().EventType);
+        }
+        return types;
+    };
+    auto send = [&](const std::shared_ptr<win::DeviceFile>& file, DWORD code, const std::vector<BYTE>& in = {}) {
+        return Send(file, code, in, FindKivRequest(code)->OutSize).result;
+    };
+
+    // Another client's bracket, and this one's own closed bracket inside it, do not end early.
+    std::shared_ptr<win::DeviceFile> other = Open();
+    ASSERT_EQ(0u, send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE));
+    ASSERT_EQ(0u, send(other, IOCTL_KIV_SET_STREAM_BUFFER_DEPTH, Bytes(_KIV_STREAM_BUFFER_DEPTH{0, 0, 0, 3000})));
+    Send(IOCTL_KIV_BEGIN_CONFIG_CHANGE);
+    Send(IOCTL_KIV_END_CONFIG_CHANGE);
+    EXPECT_TRUE(drain().empty());
+    other->Close();
+    EXPECT_EQ(std::vector<DWORD>{EvtType_StreamingRestarted}, drain());
+    ASSERT_EQ(0u, Send(IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(_KIV_BUFFER_DEPTH{3000, 0, 0, 0})).result);
+    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, drain());
+
+    // A handle that closed its bracket leaves the others' open bracket alone when it goes.
+    other = Open();
+    ASSERT_EQ(0u, send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE));
+    ASSERT_EQ(0u, send(other, IOCTL_KIV_END_CONFIG_CHANGE));
+    Send(IOCTL_KIV_BEGIN_CONFIG_CHANGE);
+    other->Close();
+    ASSERT_EQ(0u, Send(IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(_KIV_BUFFER_DEPTH{4000, 0, 0, 0})).result);
+    EXPECT_TRUE(drain().empty());
+    Send(IOCTL_KIV_END_CONFIG_CHANGE);
+    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, drain());
+    win::CloseHandle(event);
+}
+
 TEST_F(FireWireDriverTest, SetRecordsKeepNamesWithinTheirFieldAndRankOrdersTheLists)
 {
     sim::FireWireDevice second = sim::DefaultVxFwDevice(2, "0001F2000A3C5B72");
