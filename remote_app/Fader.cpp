@@ -297,8 +297,14 @@ win::LRESULT FaderWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
 
     case win::WM_LBUTTONUP:
         win::ReleaseCapture();
-        PlaceCaretAtKnob(*d);
-        win::ShowCaret(hwnd);
+        // A release can come without its press (the press that closed a menu is the menu's),
+        // and the thread's one caret may then stand on another fader: only the fader that has
+        // the focus owns the caret and puts it back on its knob.
+        if (d->focused)
+        {
+            PlaceCaretAtKnob(*d);
+            win::ShowCaret(hwnd);
+        }
         if (d->dragging)
         {
             PostScroll(hwnd, SB_ENDSCROLL, static_cast<win::WORD>(PositionFromMouse(*d, lParam)), hwnd);

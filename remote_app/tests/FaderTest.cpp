@@ -302,6 +302,30 @@ TEST_F(FaderFixture, CaretStandsOnTheKnobWhileFocusedAndHidesWhileDragging)
     EXPECT_EQ(win::GetCaretState().owner, nullptr);
 }
 
+// The press that closes a menu is the menu's; the release reaches whatever fader is under the
+// pointer, while the caret stands on the fader that has the focus.
+TEST_F(FaderFixture, AReleaseWithoutItsPressLeavesTheFocusedFadersCaret)
+{
+    win::HWND other = page.AddChild("Fader", 3021, 40, 10, 17, 210);
+    SetFaderRange(other, 0, 400);
+    SetFaderPos(other, 400);
+    SetFaderPos(fader, 200);
+    win::SetFocus(fader);
+    RunPending();
+    const win::COLORREF aboveKnob = page.ChildPixel(fader, 6, 2 + 8 + 2);
+
+    win::SendMessage(other, win::WM_LBUTTONUP, 0, At(5, 20));
+    RunPending();
+
+    const win::CaretState caret = win::GetCaretState();
+    EXPECT_EQ(caret.owner, fader);
+    EXPECT_EQ(caret.hideCount, 0);
+    EXPECT_EQ(caret.rect.top, 90 + 8);
+    // No inversion left where the other fader's knob would put a caret.
+    EXPECT_EQ(page.ChildPixel(fader, 6, 2 + 8 + 2), aboveKnob);
+    EXPECT_TRUE(Scrolls().empty());
+}
+
 TEST_F(FaderFixture, ThePointerOverItIsTheHand)
 {
     win::POINT over{5, 50};
