@@ -101,6 +101,20 @@ bool ParseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
+// The Control Panel keeps its list of applet files under its own key, which is there on the
+// system it stands in for before any applet is installed; applets open it and never create it.
+// Where the machine's settings cannot be written, it stays missing, as without administrative
+// rights.
+void EnsureCplsKey()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, CPLS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key,
+                       nullptr) == ERROR_SUCCESS)
+    {
+        RegCloseKey(key);
+    }
+}
+
 // The data of every text value under the Cpls key: each names an applet library.
 std::vector<std::string> RegisteredApplets()
 {
@@ -233,6 +247,7 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    EnsureCplsKey();
     if (options.registration != nullptr)
     {
         if (options.files.empty() || options.openIndex >= 0)

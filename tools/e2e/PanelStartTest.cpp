@@ -33,6 +33,23 @@ TEST_F(PanelStartTest, TheAppletStartsKivCplAndMinusExitEndsIt)
     EXPECT_TRUE(WindowsTitled(PANEL_TITLE).empty());
 }
 
+TEST_F(PanelStartTest, RegisteredOnAFreshMachine)
+{
+    // Nothing has written the machine's settings yet: the Control Panel's list is there all the
+    // same, as on the system it stands in for.
+    FinishedProgram reg = Run("control_panel_host", {CONTROL_PANEL_HOST_PROGRAM, "--register", CPL_APPLET_LIBRARY});
+    EXPECT_EQ(std::optional<int>(0), reg.status) << reg.out << reg.err;
+    FinishedProgram listed = Run("control_panel_host", {CONTROL_PANEL_HOST_PROGRAM});
+    EXPECT_EQ(std::optional<int>(0), listed.status) << listed.err;
+    EXPECT_NE(std::string::npos, listed.out.find("applet 0: name \"Ostrand 1394 Audio\"")) << listed.out;
+
+    FinishedProgram unreg =
+        Run("control_panel_host", {CONTROL_PANEL_HOST_PROGRAM, "--unregister", CPL_APPLET_LIBRARY});
+    EXPECT_EQ(std::optional<int>(0), unreg.status) << unreg.out << unreg.err;
+    FinishedProgram none = Run("control_panel_host", {CONTROL_PANEL_HOST_PROGRAM});
+    EXPECT_NE(std::string::npos, none.out.find("no applets registered")) << none.out;
+}
+
 TEST_F(PanelStartTest, ASecondKivCplHandsOverToTheFirstAndEnds)
 {
     RunningProgram& first = Start("KIV_CPL", {KIV_CPL_PROGRAM, "-hide"});
