@@ -58,10 +58,22 @@ protected:
                                        outSize ? reply.out.data() : nullptr, outSize, reply.bytes, nullptr);
         return reply;
     }
-    Reply Send(DWORD code, const std::vector<BYTE>& in = {})
+    // A request with the output size the protocol gives it.
+    Reply Send(const std::shared_ptr<win::DeviceFile>& file, DWORD code, const std::vector<BYTE>& in = {})
     {
         const KivRequestInfo* info = FindKivRequest(code);
-        return Send(m_file, code, in, info ? info->OutSize : 0);
+        return Send(file, code, in, info ? info->OutSize : 0);
+    }
+    Reply Send(DWORD code, const std::vector<BYTE>& in = {}) { return Send(m_file, code, in); }
+    // The types of the events waiting for this test's handle, taken one by one.
+    std::vector<DWORD> DrainEvents()
+    {
+        std::vector<DWORD> types;
+        for (Reply r = Send(IOCTL_KIV_GET_NEXT_EVENT); r.result == 0; r = Send(IOCTL_KIV_GET_NEXT_EVENT))
+        {
+            types.push_back(r.As<_KIV_DRIVER_EVENT>().EventType);
+        }
+        return types;
     }
     template <class Record> static std::vector<BYTE> Bytes(const Record& record)
     {
@@ -200,25 +212,17 @@ TEST_F(FireWireDriverTest, ChangesAnnounceEventsAndABracketMergesThemUntilItClos
 {
     win::HANDLE event = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
     ASSERT_EQ(0u, Send(IOCTL_KIV_REGISTER_NOTIFICATION_EVENT, Bytes(win::HandleValue(event))).result);
-    auto drain = [&] {
-        std::vector<DWORD> types;
-        for (Reply r = Send(IOCTL_KIV_GET_NEXT_EVENT); r.result == 0; r = Send(IOCTL_KIV_GET_NEXT_EVENT))
-        {
-            types.push_back(r.As<_KIV_DRIVER_EVENT>().EventType);
-        }
-        return types;
-    };
 
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(_KIV_BUFFER_DEPTH{3000, 0, 0, 0})).result);
-    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, drain());
+    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, DrainEvents());
 
     Send(IOCTL_KIV_BEGIN_CONFIG_CHANGE);
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_DOMAIN_SYNCH_MODE, Bytes(_KIV_DOMAIN_SYNCH_MODE_INFO{0, DomainSynch_External, 1})).result);
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_DEVICE_SYNCH_MODE, Bytes(_KIV_DEVICE_SYNCH_MODE{1, SynchModeType_CSP, 1})).result);
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_STREAM_BUFFER_DEPTH, Bytes(_KIV_STREAM_BUFFER_DEPTH{0, 0, 0, 3000})).result);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(DrainEvents().empty());
     Send(IOCTL_KIV_END_CONFIG_CHANGE);
-    EXPECT_EQ((std::vector<DWORD>{EvtType_DomainConfigurationChanged, EvtType_StreamingRestarted}), drain());
+    EXPECT_EQ((std::vector<DWORD>{EvtType_DomainConfigurationChanged, EvtType_StreamingRestarted}), DrainEvents());
 
     // A set that changes nothing announces nothing; an unknown clock master is refused.
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_DOMAIN_SYNCH_MODE, Bytes(_KIV_DOMAIN_SYNCH_MODE_INFO{7, DomainSynch_External, 1})).result);
@@ -226,7 +230,7 @@ TEST_F(FireWireDriverTest, ChangesAnnounceEventsAndABracketMergesThemUntilItClos
               Send(IOCTL_KIV_SET_DOMAIN_SYNCH_MODE, Bytes(_KIV_DOMAIN_SYNCH_MODE_INFO{0, DomainSynch_External, 99})).result);
     EXPECT_EQ(win::ERROR_INVALID_PARAMETER,
               Send(IOCTL_KIV_SET_DEVICE_SYNCH_MODE, Bytes(_KIV_DEVICE_SYNCH_MODE{1, SynchModeType_CSP, 7})).result);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(DrainEvents().empty());
     win::CloseHandle(event);
 }
 
@@ -236,40 +240,29 @@ TEST_F(FireWireDriverTest, ABracketLeftOpenEndsWithTheHandleThatOpenedIt)
 {
     win::HANDLE event = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
     ASSERT_EQ(0u, Send(IOCTL_KIV_REGISTER_NOTIFICATION_EVENT, Bytes(win::HandleValue(event))).result);
-    auto drain = [&] {
-        std::vector<DWORD> types;
-        for (Reply r = Send(IOCTL_KIV_GET_NEXT_EVENT); r.result == 0; r = Send(IOCTL_KIV_GET_NEXT_EVENT))
-        {
-            types.push_back(r.As<_KIV_DRIVER_EVENT>().EventType);
-        }
-        return types;
-    };
-    auto send = [&](const std::shared_ptr<win::DeviceFile>& file, DWORD code, const std::vector<BYTE>& in = {}) {
-        return Send(file, code, in, FindKivRequest(code)->OutSize).result;
-    };
 
     // Another client's bracket, and this one's own closed bracket inside it, do not end early.
     std::shared_ptr<win::DeviceFile> other = Open();
-    ASSERT_EQ(0u, send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE));
-    ASSERT_EQ(0u, send(other, IOCTL_KIV_SET_STREAM_BUFFER_DEPTH, Bytes(_KIV_STREAM_BUFFER_DEPTH{0, 0, 0, 3000})));
+    ASSERT_EQ(0u, Send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE).result);
+    ASSERT_EQ(0u, Send(other, IOCTL_KIV_SET_STREAM_BUFFER_DEPTH, Bytes(_KIV_STREAM_BUFFER_DEPTH{0, 0, 0, 3000})).result);
     Send(IOCTL_KIV_BEGIN_CONFIG_CHANGE);
     Send(IOCTL_KIV_END_CONFIG_CHANGE);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(DrainEvents().empty());
     other->Close();
-    EXPECT_EQ(std::vector<DWORD>{EvtType_StreamingRestarted}, drain());
+    EXPECT_EQ(std::vector<DWORD>{EvtType_StreamingRestarted}, DrainEvents());
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(_KIV_BUFFER_DEPTH{3000, 0, 0, 0})).result);
-    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, drain());
+    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, DrainEvents());
 
     // A handle that closed its bracket leaves the others' open bracket alone when it goes.
     other = Open();
-    ASSERT_EQ(0u, send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE));
-    ASSERT_EQ(0u, send(other, IOCTL_KIV_END_CONFIG_CHANGE));
+    ASSERT_EQ(0u, Send(other, IOCTL_KIV_BEGIN_CONFIG_CHANGE).result);
+    ASSERT_EQ(0u, Send(other, IOCTL_KIV_END_CONFIG_CHANGE).result);
     Send(IOCTL_KIV_BEGIN_CONFIG_CHANGE);
     other->Close();
     ASSERT_EQ(0u, Send(IOCTL_KIV_SET_ASIO_BUFFER_DEPTH, Bytes(_KIV_BUFFER_DEPTH{4000, 0, 0, 0})).result);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(DrainEvents().empty());
     Send(IOCTL_KIV_END_CONFIG_CHANGE);
-    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, drain());
+    EXPECT_EQ(std::vector<DWORD>{EvtType_AsioBufferSizeChanged}, DrainEvents());
     win::CloseHandle(event);
 }
 
