@@ -374,11 +374,12 @@ private:
         }
     }
 
-    void Move(std::size_t level, int step)
+    // From the highlight, or with fromEnd from the menu's first (step +1) or last (-1) item.
+    void Move(std::size_t level, int step, bool fromEnd = false)
     {
         auto items = MenuItemsOf(m_levels[level].menu);
         int n = static_cast<int>(items.size());
-        int at = m_levels[level].highlight;
+        int at = fromEnd ? -1 : m_levels[level].highlight;
         for (int i = 0; i < n; ++i)
         {
             at = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
@@ -753,6 +754,10 @@ private:
                 Move(0, -1);
                 OpenBarItem(m_levels[0].highlight, true);
             }
+            return true;
+        case VK_HOME:
+        case VK_END:
+            Move(level, vk == VK_HOME ? +1 : -1, true);
             return true;
         case VK_ESCAPE:
             // One level back; from a drop-down to its bar item, from the bar or the tracked

@@ -556,6 +556,74 @@ TEST(MenuKeyboard, APopupOfAHiddenOwnerTakesTheKeys)
     DestroyMenu(menu);
 }
 
+TEST(MenuKeyboard, HomeAndEndGoToTheFirstAndLastItem)
+{
+    testing::VirtualTime time;
+    TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 0, 0, 400, 300);
+    // Separators at both ends are passed over.
+    HMENU menu = LoadMenuFromTemplate({{"", 0, MF_POPUP,
+                                        {{"", 0, MF_SEPARATOR, {}},
+                                         {"&One", 1, 0, {}},
+                                         {"&Two", 2, 0, {}},
+                                         {"T&hree", 3, MF_GRAYED, {}},
+                                         {"&Four", 4, 0, {}},
+                                         {"", 0, MF_SEPARATOR, {}}}}},
+                                      false);
+    struct Case
+    {
+        std::vector<int> keys;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{VK_END, VK_RETURN}, 4},
+        {{VK_HOME, VK_RETURN}, 1},
+        {{VK_DOWN, VK_DOWN, VK_END, VK_HOME, VK_RETURN}, 1},
+        {{VK_END, VK_UP, VK_UP, VK_RETURN}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        testing::MenuUser user({[&](const MenuTrackingState&)
+                                {
+                                    for (int vk : c.keys)
+                                    {
+                                        testing::PressKey(vk);
+                                    }
+                                    return true;
+                                }});
+        EXPECT_EQ(TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD, 100, 100, 0, owner.hwnd, nullptr), c.chosen);
+        EXPECT_TRUE(user.Done());
+    }
+    DestroyMenu(menu);
+
+    // On the bar they walk the bar's items.
+    HMENU bar = LoadMenuFromTemplate(NestedItems(), false);
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 80, 400, 300, bar);
+    SetFocus(frame.hwnd);
+    testing::MenuUser walk({
+        [&](const MenuTrackingState&)
+        {
+            testing::PressKey(VK_END);
+            return true;
+        },
+        [&](const MenuTrackingState& s)
+        {
+            EXPECT_EQ(s.levels.size(), 1u);
+            EXPECT_EQ(s.levels[0].highlight, 1);
+            testing::PressKey(VK_HOME);
+            return true;
+        },
+        [&](const MenuTrackingState& s)
+        {
+            EXPECT_EQ(s.levels[0].highlight, 0);
+            testing::PressKey(VK_ESCAPE);
+            return true;
+        },
+    });
+    testing::PressKey(VK_F10);
+    EXPECT_TRUE(walk.Done());
+}
+
 TEST(MenuMouse, TheRightButtonChoosesOnlyWithTpmRightButton)
 {
     testing::VirtualTime time;
