@@ -215,7 +215,6 @@ public:
         // the capture on the press gets the moves that come after it), as input is routed when
         // it is taken from the queue.
         bool buttonHandedOn = false;
-        m_stoppedAtButton = false;
         while (!buttonHandedOn && XPending(m_display) > 0)
         {
             XEvent event;
