@@ -595,7 +595,9 @@ void WindowInput::OnChar(unsigned char character)
 
 void WindowInput::OnClose()
 {
-    if (IsWindow(m_top))
+    // A window disabled for its modal dialog or message box cannot be closed: the request does
+    // nothing, so the dialog's work is neither cut off nor lost with the program.
+    if (IsWindow(m_top) && IsWindowEnabled(m_top))
     {
         PostMessage(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
     }

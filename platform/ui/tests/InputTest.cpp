@@ -354,6 +354,31 @@ TEST_F(InputFromTheDisplay, ModifiersFollowTheDisplayAlsoWhenTheirKeysWentElsewh
     recording->sink->OnModifiers(false, false, false);
 }
 
+// The desktop's close request (a window manager's close, a task bar's) closes the window as its
+// close box does, but not while the window is disabled for a modal dialog or message box.
+TEST_F(InputFromTheDisplay, TheDesktopsCloseRequestDoesNothingToADisabledWindow)
+{
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 100, 400, 300);
+    display::InputSink* frameInput = recording->sink;
+    ASSERT_NE(frameInput, nullptr);
+    frame.answer = [](UINT message, WPARAM, LPARAM, LRESULT& result)
+    {
+        result = 0;
+        return message == WM_CLOSE;
+    };
+
+    EnableWindow(frame.hwnd, FALSE);
+    frameInput->OnClose();
+    testing::PumpInput();
+    EXPECT_EQ(frame.Count(WM_SYSCOMMAND), 0u);
+    EXPECT_EQ(frame.Count(WM_CLOSE), 0u);
+
+    EnableWindow(frame.hwnd, TRUE);
+    frameInput->OnClose();
+    testing::PumpInput();
+    EXPECT_EQ(frame.Count(WM_CLOSE), 1u);
+}
+
 // The window menu: Alt+Space opens it under the caption, a right click on the caption where the
 // pointer is; what it offers follows the caption's buttons, and the item chosen is its system command.
 TEST(Input, TheWindowMenuOpensFromTheKeyboardAndTheCaptionAndSendsItsCommand)
