@@ -157,6 +157,7 @@ public:
             Atom deleteWindow = m_atoms.wmDeleteWindow;
             XSetWMProtocols(m_display, window, &deleteWindow, 1);
             AskForNoDecorations(m_display, window, m_atoms);
+            SetWindowProcess(m_display, window, m_atoms);
             SetWindowIcon(m_display, window, m_atoms, spec.iconWidth, spec.iconHeight, spec.iconPixels);
             // An owned window (a dialog) stays above its owner, also when the owner is clicked.
             if (owner != 0)

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/ui/gdi/CodePage.h"
@@ -17,6 +19,7 @@ X11Atoms::X11Atoms(Display* display)
       shown(XInternAtom(display, "_PLATFORM_SHOWN", False)),
       netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
       netWmIcon(XInternAtom(display, "_NET_WM_ICON", False)),
+      netWmPid(XInternAtom(display, "_NET_WM_PID", False)),
       netActiveWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
       netWmState(XInternAtom(display, "_NET_WM_STATE", False)),
       netWmStateAbove(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)),
@@ -58,6 +61,26 @@ void SetWindowClass(Display* display, ::Window window, const std::string& progra
     hint->res_class = name.data();
     XSetClassHint(display, window, hint);
     XFree(hint);
+}
+
+void SetWindowProcess(Display* display, ::Window window, const X11Atoms& atoms)
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+    {
+        return; // a number without its machine means nothing
+    }
+    char* names[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(names, 1, &machine) == 0)
+    {
+        return;
+    }
+    XSetWMClientMachine(display, window, &machine);
+    XFree(machine.value);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 void SetWindowName(Display* display, ::Window window, const X11Atoms& atoms, const std::string& titleCp1252)

@@ -26,6 +26,7 @@ struct X11Atoms
     Atom shown;
     Atom netWmName;
     Atom netWmIcon;
+    Atom netWmPid;
     Atom netActiveWindow;
     Atom netWmState;
     Atom netWmStateAbove;
@@ -40,6 +41,9 @@ bool ManagerHoldsIconic(Display* display, ::Window window, const X11Atoms& atoms
 
 // WM_CLASS: the program's name as instance and class, so a desktop groups its windows.
 void SetWindowClass(Display* display, ::Window window, const std::string& programName);
+// _NET_WM_PID with WM_CLIENT_MACHINE, which gives the number its meaning: the process behind the
+// window, for a task bar, and for a manager that offers to end a program that stopped answering.
+void SetWindowProcess(Display* display, ::Window window, const X11Atoms& atoms);
 // WM_NAME (Latin-1) and _NET_WM_NAME (UTF-8) from a code page 1252 title.
 void SetWindowName(Display* display, ::Window window, const X11Atoms& atoms, const std::string& titleCp1252);
 // _MOTIF_WM_HINTS with no decorations: the window's own caption and frame are the only ones.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -407,6 +409,24 @@ TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
     XFree(hint.res_name);
     XFree(hint.res_class);
     EXPECT_STREQ(windowClass, "platform_ui_tests");
+    // A task bar or a manager finds the process behind the window, on its machine.
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(desktop.Get(), x->window, XInternAtom(desktop.Get(), "_NET_WM_PID", False), 0, 1,
+                                     False, XA_CARDINAL, &type, &format, &count, &after, &data),
+                  Success);
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(reinterpret_cast<long*>(data)[0], static_cast<long>(getpid()));
+        XFree(data);
+        XTextProperty machine{};
+        ASSERT_NE(XGetWMClientMachine(desktop.Get(), x->window, &machine), 0);
+        EXPECT_GT(machine.nitems, 0u);
+        XFree(machine.value);
+    }
 
     // The frame is the program's own, undecorated by any manager; a pop-up (a list, a menu) is
     // placed exactly, above the others, outside any manager's hands.
