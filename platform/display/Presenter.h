@@ -87,6 +87,9 @@ struct DisplayWindowSpec
     // The window of the display that owns this one (a dialog's owner), kept below it by a window
     // manager; null for none.
     const DisplayWindow* owner = nullptr;
+    // Shown while that owner is disabled for it (a modal dialog, a message box): a window manager
+    // hands the owner's activation straight to it and leaves the owner out when switching windows.
+    bool modal = false;
     // The program's icon, 0xAARRGGBB rows (empty: none).
     int iconWidth = 0;
     int iconHeight = 0;

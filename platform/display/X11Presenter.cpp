@@ -163,6 +163,7 @@ public:
             if (owner != 0)
             {
                 XSetTransientForHint(m_display, window, owner);
+                SetInitialStates(window, spec.modal, false);
             }
         }
         return window;
@@ -679,16 +680,7 @@ public:
         }
         else if (!self.m_mapped)
         {
-            if (topmost)
-            {
-                const Atom above = m_atoms.netWmStateAbove;
-                XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&above), 1);
-            }
-            else
-            {
-                XDeleteProperty(m_display, window, m_atoms.netWmState);
-            }
+            SetInitialStates(window, self.m_spec.modal && self.m_owner != 0, topmost);
         }
         else
         {
@@ -700,6 +692,28 @@ public:
     }
 
 private:
+    // The EWMH states a window has as it is first shown: "above" for a topmost one, "modal" for
+    // one its owner is disabled for, which the manager keeps the owner's activation for.
+    void SetInitialStates(::Window window, bool modal, bool topmost)
+    {
+        std::vector<Atom> states;
+        if (topmost)
+        {
+            states.push_back(m_atoms.netWmStateAbove);
+        }
+        if (modal)
+        {
+            states.push_back(m_atoms.netWmStateModal);
+        }
+        if (states.empty())
+        {
+            XDeleteProperty(m_display, window, m_atoms.netWmState);
+            return;
+        }
+        XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+
     void NoteUserTime(const XEvent& event)
     {
         if (event.type == ButtonPress || event.type == ButtonRelease)

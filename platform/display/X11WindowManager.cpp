@@ -23,6 +23,7 @@ X11Atoms::X11Atoms(Display* display)
       netActiveWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
       netWmState(XInternAtom(display, "_NET_WM_STATE", False)),
       netWmStateAbove(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)),
+      netWmStateModal(XInternAtom(display, "_NET_WM_STATE_MODAL", False)),
       netWorkArea(XInternAtom(display, "_NET_WORKAREA", False)),
       motifWmHints(XInternAtom(display, "_MOTIF_WM_HINTS", False)),
       utf8String(XInternAtom(display, "UTF8_STRING", False))

@@ -30,6 +30,7 @@ struct X11Atoms
     Atom netActiveWindow;
     Atom netWmState;
     Atom netWmStateAbove;
+    Atom netWmStateModal;
     Atom netWorkArea;
     Atom motifWmHints;
     Atom utf8String;

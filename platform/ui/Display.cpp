@@ -1019,6 +1019,7 @@ void NotifyWindowPlacement(HWND hwnd)
         if (HWND owner = GetWindow(hwnd, GW_OWNER))
         {
             ownerTop = GetAncestor(owner, GA_ROOT);
+            spec.modal = !IsWindowEnabled(ownerTop);
         }
     }
     std::lock_guard lock(state.mutex);

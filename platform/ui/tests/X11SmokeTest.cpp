@@ -12,11 +12,13 @@
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display/Presenter.h"
 #include "platform/display/X11ErrorTrap.h"
@@ -364,6 +366,49 @@ TEST_F(X11Observed, ADialogThatGoesHandsTheKeyboardBackToItsOwner)
         EXPECT_EQ(GetActiveWindow(), owner.hwnd);
         EXPECT_TRUE(LoopUntil([&] { return Focus() == ownerX; })) << "the keyboard went to " << Focus();
     }
+}
+
+// A window shown for a disabled owner (a modal dialog, a message box) is the owner's modal
+// transient, so a manager passes the owner's activation to it and leaves the owner out of its
+// window switching; one whose owner works is only transient for it.
+TEST_F(X11Observed, AWindowShownWhileItsOwnerIsDisabledIsModalForIt)
+{
+    TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    ::Window ownerX = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (ownerX = ShownOfSize(320, 210)) != 0; }));
+    const Atom modal = XInternAtom(observer, "_NET_WM_STATE_MODAL", False);
+    auto states = [&](::Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> atoms;
+        if (XGetWindowProperty(observer, window, XInternAtom(observer, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr)
+        {
+            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+            XFree(data);
+        }
+        return atoms;
+    };
+    for (const bool ownerDisabled : {true, false})
+    {
+        SCOPED_TRACE(ownerDisabled ? "owner disabled" : "owner enabled");
+        EnableWindow(owner.hwnd, ownerDisabled ? FALSE : TRUE);
+        TestWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, owner.hwnd, 80, 80, 200, 120);
+        ::Window dialogX = 0;
+        ASSERT_TRUE(LoopUntil([&] { return (dialogX = ShownOfSize(200, 120)) != 0; }));
+        ::Window transientFor = 0;
+        ASSERT_NE(XGetTransientForHint(observer, dialogX, &transientFor), 0);
+        EXPECT_EQ(transientFor, ownerX);
+        const std::vector<Atom> now = states(dialogX);
+        EXPECT_EQ(std::count(now.begin(), now.end(), modal), ownerDisabled ? 1 : 0);
+        EXPECT_TRUE(states(ownerX).empty());
+    }
+    EnableWindow(owner.hwnd, TRUE);
 }
 
 RECT RectOf(HWND hwnd)
