@@ -1,6 +1,7 @@
 // Shows top-level surfaces in X windows and turns X input into the windowing layer's input.
 // Used from the user-interface thread only.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -91,6 +92,10 @@ public:
         m_visual = DefaultVisual(m_display, m_screen);
         m_depth = DefaultDepth(m_display, m_screen);
         m_gc = DefaultGC(m_display, m_screen);
+        // A held key repeats as presses alone, as on the system: a release comes only when the
+        // key is let go, so what acts on the release (Space on a button) acts once.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(m_display, True, &detectable);
         // Our pixels are 0x00RRGGBB words: the common 24-bit true-colour layout takes them as they are.
         m_directPixels = m_visual->c_class == TrueColor && (m_depth == 24 || m_depth == 32) &&
                          m_visual->red_mask == 0xFF0000 && m_visual->green_mask == 0xFF00 && m_visual->blue_mask == 0xFF;

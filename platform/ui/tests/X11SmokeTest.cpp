@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/KeyboardState.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/tests/UiTestWindow.h"
@@ -262,6 +265,32 @@ TEST_F(X11Observed, WhatFollowsAPressGoesToTheWindowThePressGaveTheCapture)
     const MSG up = child.Last(WM_LBUTTONUP);
     EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(up.lParam)), 200);
     EXPECT_EQ(frame.Count(WM_LBUTTONUP), 0u);
+}
+
+// A key held down repeats at the server's rate: the window hears repeated presses, flagged as
+// repeats, and one release when the key is let go, so a button that clicks on the release of
+// Space clicks once however long Space is held.
+TEST_F(X11Observed, AHeldKeyRepeatsAsPressesAndIsReleasedOnce)
+{
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
+    ::Window xwindow = 0;
+    ASSERT_TRUE(LoopUntil([&] { return (xwindow = ShownOfSize(320, 210)) != 0 && Focus() == xwindow; }));
+    SetFocus(frame.hwnd);
+    // A quick repeat keeps the test short; the server repeats a key held through XTest as one
+    // held on its keyboard.
+    XkbSetAutoRepeatRate(observer, XkbUseCoreKbd, 50, 20);
+    const KeyCode space = XKeysymToKeycode(observer, XK_space);
+    XTestFakeKeyEvent(observer, space, True, CurrentTime);
+    XSync(observer, False);
+
+    ASSERT_TRUE(LoopUntil([&] { return frame.Count(WM_KEYDOWN) >= 4; }));
+    EXPECT_EQ(frame.Count(WM_KEYUP), 0u);
+    EXPECT_NE(frame.Last(WM_KEYDOWN).lParam & 0x40000000, 0) << "a repeat says the key was down before";
+    XTestFakeKeyEvent(observer, space, False, CurrentTime);
+    XSync(observer, False);
+    ASSERT_TRUE(LoopUntil([&] { return frame.Count(WM_KEYUP) > 0; }));
+    EXPECT_EQ(frame.Count(WM_KEYUP), 1u);
+    EXPECT_EQ(frame.Last(WM_KEYUP).wParam, static_cast<WPARAM>(VK_SPACE));
 }
 
 // Another client may destroy a program's window (xdotool windowclose does): the program is asked
