@@ -23,6 +23,15 @@ using namespace controls;
 // A limit of zero lifts it to this.
 constexpr int EDIT_MAX_LIMIT = 0x7FFFFFFE;
 
+// What the user's edit at the caret was, for undoing a run of them at once.
+enum class Run
+{
+    None,
+    Typing,
+    Backspace,
+    Delete,
+};
+
 class EditState final : public ControlState
 {
 public:
@@ -53,6 +62,7 @@ public:
             m_scroll = 0;
             m_modified = false;
             m_canUndo = false;
+            m_run = Run::None;
             Changed(false);
             return TRUE;
         case WM_GETTEXT:
@@ -249,6 +259,7 @@ public:
             return TRUE;
         case EM_EMPTYUNDOBUFFER:
             m_canUndo = false;
+            m_run = Run::None;
             return 0;
         case EM_SETPASSWORDCHAR:
         {
@@ -411,6 +422,7 @@ private:
         caret = std::clamp(caret, 0, Length());
         if (anchor != m_anchor || caret != m_caret)
         {
+            m_run = Run::None;
             m_anchor = anchor;
             m_caret = caret;
             Invalidate();
@@ -452,6 +464,7 @@ private:
         std::swap(m_text, m_undoText);
         std::swap(m_anchor, m_undoAnchor);
         std::swap(m_caret, m_undoCaret);
+        m_run = Run::None;
         m_anchor = std::clamp(m_anchor, 0, Length());
         m_caret = std::clamp(m_caret, 0, Length());
         Changed(true);
@@ -459,7 +472,8 @@ private:
 
     // Puts text in place of the selection. A user's typing is held to the limit and, without
     // ES_AUTOHSCROLL, to the width of the field; what does not fit is refused with EN_MAXTEXT.
-    bool ReplaceSelection(std::string text, bool undoable, bool byUser)
+    // An edit that goes on the run of the one before (typing on, erasing on) is undone with it.
+    bool ReplaceSelection(std::string text, bool undoable, bool byUser, Run run = Run::None)
     {
         int start = std::min(m_anchor, m_caret);
         int end = std::max(m_anchor, m_caret);
@@ -496,10 +510,11 @@ private:
         {
             return false;
         }
-        if (undoable || byUser)
+        if ((undoable || byUser) && (run == Run::None || run != m_run))
         {
             RememberForUndo();
         }
+        m_run = run;
         m_text = candidate;
         m_anchor = m_caret = start + static_cast<int>(text.size());
         Changed(byUser);
@@ -649,15 +664,17 @@ private:
         }
         if (ch == '\b')
         {
-            if (m_anchor == m_caret)
+            if (m_anchor != m_caret)
             {
-                if (m_caret == 0)
-                {
-                    return;
-                }
-                m_anchor = m_caret - 1;
+                ReplaceSelection("", true, true);
+                return;
             }
-            ReplaceSelection("", true, true);
+            if (m_caret == 0)
+            {
+                return;
+            }
+            m_anchor = m_caret - 1;
+            ReplaceSelection("", true, true, Run::Backspace);
             return;
         }
         DWORD style = Style();
@@ -674,7 +691,7 @@ private:
         {
             ch = static_cast<unsigned char>(std::tolower(ch));
         }
-        if (!ReplaceSelection(std::string(1, static_cast<char>(ch)), true, true))
+        if (!ReplaceSelection(std::string(1, static_cast<char>(ch)), true, true, Run::Typing))
         {
             Refuse();
         }
@@ -759,15 +776,17 @@ private:
                 Refuse();
                 return;
             }
-            if (!selected)
+            if (selected)
             {
-                if (m_caret >= Length())
-                {
-                    return;
-                }
-                m_anchor = m_caret + 1;
+                ReplaceSelection("", true, true);
+                return;
             }
-            ReplaceSelection("", true, true);
+            if (m_caret >= Length())
+            {
+                return;
+            }
+            m_anchor = m_caret + 1;
+            ReplaceSelection("", true, true, Run::Delete);
             return;
         default:
             return;
@@ -836,6 +855,8 @@ private:
     bool m_modified = false;
     bool m_dragging = false;
     bool m_canUndo = false;
+    // The kind of the user's last edit while the caret has stayed where it left it.
+    Run m_run = Run::None;
     std::string m_undoText;
     int m_undoAnchor = 0;
     int m_undoCaret = 0;

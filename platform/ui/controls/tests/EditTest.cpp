@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "platform/testing/Input.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
@@ -90,8 +92,64 @@ TEST_F(EditFixture, TypingEditsAtTheCaretAndNotifiesEachChange)
     EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{3, 5}));
     input::TypeText("ne 16");
     EXPECT_EQ(TextOf(edit), "ndine 16");
+    // Undo takes back the whole run typed over the selection.
     SendMessage(edit, EM_UNDO, 0, 0);
-    EXPECT_EQ(TextOf(edit), "ndine 1");
+    EXPECT_EQ(TextOf(edit), "ndiXn");
+}
+
+// A run of typing, of Backspace or of Delete at the caret (a key held down repeats) is undone
+// at once; a caret move or another kind of edit starts a new run; a second undo takes the undo back.
+TEST_F(EditFixture, UndoTakesBackTheLastRunOfEditsAtTheCaret)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edits;
+        const char* edited;
+        const char* undone;
+    };
+    const Case cases[] = {
+        {"typing", [] { input::TypeText(" 16 XR"); }, "Ondine 16 XR", "Ondine"},
+        {"backspace", [] { for (int i = 0; i < 4; ++i) input::PressKey(VK_BACK); }, "On", "Ondine"},
+        {"delete",
+         []
+         {
+             input::PressKey(VK_HOME);
+             for (int i = 0; i < 3; ++i) input::PressKey(VK_DELETE);
+         },
+         "ine", "Ondine"},
+        {"typing after erasing",
+         []
+         {
+             input::PressKey(VK_BACK);
+             input::PressKey(VK_BACK);
+             input::TypeText("ce");
+         },
+         "Ondice", "Ondi"},
+        {"typing after a caret move",
+         []
+         {
+             input::TypeText("16");
+             input::PressKey(VK_LEFT);
+             input::PressKey(VK_LEFT);
+             input::TypeText(" ");
+         },
+         "Ondine 16", "Ondine16"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HWND edit = Make(ES_AUTOHSCROLL);
+        input::TypeText("Ondine");
+        SendMessage(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+        c.edits();
+        EXPECT_EQ(TextOf(edit), c.edited);
+        input::PressKey('Z', input::Ctrl);
+        EXPECT_EQ(TextOf(edit), c.undone);
+        input::PressKey('Z', input::Ctrl);
+        EXPECT_EQ(TextOf(edit), c.edited);
+        DestroyWindow(edit);
+    }
 }
 
 TEST_F(EditFixture, LimitStopsTypingWithMaxText)
