@@ -640,6 +640,23 @@ INT_PTR RunModal(HINSTANCE module, const DialogTemplate& t, HWND owner, DLGPROC 
     return result;
 }
 
+// A child dialog that is a control of a dialog (DS_CONTROL) has no keyboard interface of its
+// own: the outermost such dialog's takes its controls in with the rest, so Tab leaves it for the
+// dialog's other controls. Commands still go to the dialog holding the focus.
+HWND KeyboardDialog(HWND dialog)
+{
+    while ((StyleOf(dialog) & (WS_CHILD | DS_CONTROL)) == (WS_CHILD | DS_CONTROL))
+    {
+        HWND parent = GetParent(dialog);
+        if (parent == nullptr || !StateOf(parent))
+        {
+            break;
+        }
+        dialog = parent;
+    }
+    return dialog;
+}
+
 } // namespace
 
 int DialogUnitsToPixelsX(int dlu) { return MulDiv(dlu, 6, 4); }
@@ -785,6 +802,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
     {
         return FALSE;
     }
+    dialog = KeyboardDialog(dialog);
     HWND target = msg->hwnd;
     auto dispatch = [msg] {
         TranslateMessage(msg);

@@ -306,6 +306,58 @@ TEST_F(DialogKeys, MnemonicsClickButtons)
     EXPECT_EQ(log.commands, (std::vector<int>{22}));
 }
 
+// A page (a DS_CONTROL child dialog) inside a dialog, asked first while it holds the focus, as
+// the framework asks it: Tab walks the page's controls and the dialog's own as one, both ways,
+// while Escape stays a command of the page.
+TEST(DialogKeysInAPage, TabLeavesThePageForTheDialogsOtherControlsAndBack)
+{
+    testing::VirtualTime time;
+    RegisterTestControlClass();
+    DialogTemplate outer = PopupTemplate(300, 150);
+    outer.style |= WS_VISIBLE;
+    outer.items = {TestItem(10, kPush | WS_TABSTOP, 7, 7, 50, 14, "Tree")};
+    DialogLog outerLog;
+    HWND dialog = CreateDialogIndirectParam(nullptr, &outer, nullptr, &LoggingProc, reinterpret_cast<LPARAM>(&outerLog));
+    ASSERT_NE(dialog, nullptr);
+    DialogTemplate pageTemplate;
+    pageTemplate.id = 901;
+    pageTemplate.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+    pageTemplate.x = 70;
+    pageTemplate.cx = 200;
+    pageTemplate.cy = 100;
+    pageTemplate.items = {TestItem(20, kPush | WS_TABSTOP, 7, 7, 50, 14, "One"),
+                          TestItem(21, kPush | WS_TABSTOP, 7, 30, 50, 14, "Two")};
+    DialogLog pageLog;
+    HWND page = CreateDialogIndirectParam(nullptr, &pageTemplate, dialog, &LoggingProc, reinterpret_cast<LPARAM>(&pageLog));
+    ASSERT_NE(page, nullptr);
+
+    auto shiftKey = [](bool down)
+    {
+        NoteInputMessageRetrieved(MSG{nullptr, down ? WM_KEYDOWN : WM_KEYUP, VK_SHIFT, 1, 0, {}});
+    };
+    auto press = [&](int key, bool shift = false)
+    {
+        shiftKey(shift);
+        MSG msg{GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key), 1, 0, {}};
+        EXPECT_TRUE(IsDialogMessage(IsChild(page, msg.hwnd) ? page : dialog, &msg));
+        shiftKey(false);
+    };
+    SetFocus(GetDlgItem(page, 21));
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 10));
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, 20));
+    press(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 10));
+
+    SetFocus(GetDlgItem(page, 20));
+    press(VK_ESCAPE);
+    EXPECT_EQ(pageLog.commands, (std::vector<int>{IDCANCEL}));
+    EXPECT_TRUE(outerLog.commands.empty());
+    DestroyWindow(dialog);
+    testing::RunPending();
+}
+
 TEST(ModalDialog, KeepsTheOwnersTimerRunningAndRestoresTheOwner)
 {
     testing::VirtualTime time;
