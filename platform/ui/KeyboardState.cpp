@@ -14,6 +14,7 @@ namespace
 {
 
 thread_local std::array<BYTE, 256> t_keys{};
+thread_local bool t_altAlone = false;
 std::array<std::atomic<bool>, 256> g_async{};
 
 void SetKey(int vk, bool down)
@@ -130,6 +131,11 @@ void NoteInputMessageRetrieved(const MSG& msg)
     {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        // Alt held down repeats; any other key spoils it as a menu key.
+        if (msg.wParam != static_cast<WPARAM>(VK_MENU) || !(static_cast<DWORD_PTR>(msg.lParam) & 0x40000000))
+        {
+            t_altAlone = msg.wParam == static_cast<WPARAM>(VK_MENU);
+        }
         SetKeyWithSides(static_cast<int>(msg.wParam), true);
         break;
     case WM_KEYUP:
@@ -154,5 +160,9 @@ void NoteInputMessageRetrieved(const MSG& msg)
         break;
     }
 }
+
+bool AltPressedAlone() { return t_altAlone; }
+
+void ForgetAltPressedAlone() { t_altAlone = false; }
 
 } // namespace win

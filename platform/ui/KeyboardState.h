@@ -77,5 +77,9 @@ BOOL GetKeyboardState(BYTE* state);
 void SetAsyncKeyDown(int virtualKey, bool down);
 // Brings the calling thread's key state up to an input message it retrieves.
 void NoteInputMessageRetrieved(const MSG& msg);
+// Alt was pressed on the calling thread and no other key since, whoever took that key in: the
+// release of such an Alt reaches the menu bar. Forgotten when it has.
+bool AltPressedAlone();
+void ForgetAltPressedAlone();
 
 } // namespace win

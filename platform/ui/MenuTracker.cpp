@@ -777,8 +777,14 @@ private:
             return Activate(level, highlight);
         case VK_MENU:
         case VK_F10:
-            // Held down, the key repeats; only a new press leaves the menu.
-            return RepeatedKey(lParam);
+            // Held down, the key repeats; only a new press leaves the menu, and the release of
+            // an Alt that left it does not come back to the bar.
+            if (RepeatedKey(lParam))
+            {
+                return true;
+            }
+            ForgetAltPressedAlone();
+            return false;
         default:
             return true;
         }

@@ -184,9 +184,6 @@ void PaintNonClient(HWND hwnd)
     ReleaseDC(hwnd, dc);
 }
 
-// Alt pressed and released with no other key between reaches the menu bar.
-thread_local bool t_altAlone = false;
-
 HBRUSH ControlColor(UINT message, HDC dc)
 {
     bool window = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
@@ -433,21 +430,14 @@ LRESULT DefWindowProcExtended(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         default:
             return 0;
         }
-    case WM_KEYDOWN:
-        t_altAlone = false;
-        return 0;
     case WM_SYSKEYUP:
-        if (wParam == static_cast<WPARAM>(VK_MENU) && t_altAlone)
+        if (wParam == static_cast<WPARAM>(VK_MENU) && AltPressedAlone())
         {
-            t_altAlone = false;
+            ForgetAltPressedAlone();
             SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam != static_cast<WPARAM>(VK_MENU) || !(static_cast<DWORD_PTR>(lParam) & 0x40000000))
-        {
-            t_altAlone = wParam == static_cast<WPARAM>(VK_MENU);
-        }
         if (wParam == static_cast<WPARAM>(VK_F4) && (GetKeyState(VK_MENU) & 0x8000))
         {
             PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);

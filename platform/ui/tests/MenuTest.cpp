@@ -537,6 +537,41 @@ TEST(MenuKeyboard, AltArrowsEscapeAndMnemonicsWalkTheMenus)
     EXPECT_TRUE(leave.Done());
 }
 
+// Alt with a key that the focused control takes in itself (a drop-down list opens on Alt+Down)
+// is no menu key: its release leaves the bar alone, so the next Escape closes the list.
+TEST(MenuKeyboard, AltReleasedAfterAKeyTheFocusTookInItselfLeavesTheBarAlone)
+{
+    testing::VirtualTime time;
+    HMENU bar = LoadMenuFromTemplate(NestedItems(), false);
+    TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 100, 80, 400, 300, bar);
+    TestWindow list(WS_CHILD | WS_VISIBLE, 0, frame.hwnd, 10, 10, 100, 20);
+    list.answer = [](UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+    {
+        if (message != WM_SYSKEYDOWN || wParam == static_cast<WPARAM>(VK_MENU))
+        {
+            return false;
+        }
+        result = 0;
+        return true;
+    };
+    SetFocus(list.hwnd);
+    bool reachedBar = false;
+    testing::MenuUser user({[&](const MenuTrackingState&)
+                            {
+                                reachedBar = true;
+                                testing::PressKey(VK_ESCAPE);
+                                return true;
+                            }});
+    testing::PressKey(VK_DOWN, testing::Alt);
+    EXPECT_EQ(list.Count(WM_SYSKEYDOWN), 2u);
+    EXPECT_FALSE(reachedBar);
+
+    // Alt alone still reaches it.
+    testing::PressKey(VK_MENU);
+    EXPECT_TRUE(reachedBar);
+    EXPECT_TRUE(user.Done());
+}
+
 TEST(MenuKeyboard, APopupOfAHiddenOwnerTakesTheKeys)
 {
     // The notification area's menu of a window that is hidden: no window is active.
