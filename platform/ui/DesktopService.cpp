@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -175,6 +176,52 @@ enum class ExchangeResult
     TimedOut,
 };
 
+// The desktop is left to the process's end (see Desktop()), so its destructor never removes the
+// socket of a program that returns from main or calls exit: this does, for the process that
+// bound it only (a forked child that exits is not the socket's owner).
+struct SocketAtExit
+{
+    std::mutex mutex;
+    std::string path;
+    pid_t owner = 0;
+};
+
+SocketAtExit& ExitSocket()
+{
+    static auto* socket = new SocketAtExit;
+    return *socket;
+}
+
+void RemoveSocketAtExit()
+{
+    SocketAtExit& socket = ExitSocket();
+    std::lock_guard lock(socket.mutex);
+    if (socket.owner == ::getpid())
+    {
+        ::unlink(socket.path.c_str());
+    }
+}
+
+void RemoveAtExit(const std::string& path)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(RemoveSocketAtExit); });
+    SocketAtExit& socket = ExitSocket();
+    std::lock_guard lock(socket.mutex);
+    socket.path = path;
+    socket.owner = ::getpid();
+}
+
+void ForgetAtExit(const std::string& path)
+{
+    SocketAtExit& socket = ExitSocket();
+    std::lock_guard lock(socket.mutex);
+    if (socket.path == path)
+    {
+        socket.owner = 0;
+    }
+}
+
 class SharedDesktop final : public DesktopBackend
 {
 public:
@@ -192,6 +239,7 @@ public:
         {
             ::close(m_listen);
             ::unlink(m_socketPath.c_str());
+            ForgetAtExit(m_socketPath);
         }
         for (int fd : m_wake)
         {
@@ -234,6 +282,7 @@ public:
             m_listen = -1;
             return false;
         }
+        RemoveAtExit(m_socketPath);
         // Counted as a thread that can post, so a virtual-clock wait never calls a desktop that
         // may still receive a request deadlocked.
         RegisterParticipant();

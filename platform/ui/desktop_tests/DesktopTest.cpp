@@ -459,6 +459,19 @@ TEST_F(SharedDesktopTest, ADeadPeerAnswersNothingAndNeverHangsTheCaller)
     EXPECT_EQ(FindTopLevelWindowByTitlePrefix(ONDINE_PREFIX, nullptr), nullptr);
 }
 
+TEST_F(SharedDesktopTest, AProgramThatEndsTakesItsSocketAlong)
+{
+    // It returns from main; no other process looks at the desktop meanwhile, so nobody but the
+    // program itself can have removed its socket.
+    auto peer = Start({"Tern Ondine Remote Control ending", "lifetime=50"});
+    const std::string socket = SocketOf(peer->Pid());
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_EQ(peer->NextLine(), "lifetime over");
+    EXPECT_EQ(peer->NextLine(), "exit");
+    EXPECT_EQ(peer->WaitExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
 TEST_F(SharedDesktopTest, AnotherUserCannotReachTheDesktop)
 {
     auto panel = Start({PANEL_TITLE});
