@@ -270,10 +270,19 @@ std::vector<std::string> SimHwServer::ServerLog() const
     return m_log.Entries();
 }
 
+void SimHwServer::SetLineSink(std::function<void(const std::string&)> sink) { m_lineSink = std::move(sink); }
+
 void SimHwServer::Note(const std::string& line)
 {
     const std::string stamped = WallStamp() + " " + ClockStamp(win::GetClock().Now()) + " simhw: " + line;
-    std::cerr << stamped << "\n";
+    if (m_lineSink)
+    {
+        m_lineSink(stamped);
+    }
+    else
+    {
+        std::cerr << stamped << "\n";
+    }
     std::lock_guard lock(m_logMutex);
     m_log.Add(stamped);
 }

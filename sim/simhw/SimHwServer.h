@@ -56,6 +56,9 @@ public:
     // The server's own lines (clients coming and going, refused requests) with real time, the
     // last ones the log keeps.
     std::vector<std::string> ServerLog() const;
+    // Where each of those lines is written as it is noted (standard error unless set); set
+    // before Run.
+    void SetLineSink(std::function<void(const std::string&)> sink);
 
 private:
     struct Client;
@@ -130,6 +133,7 @@ private:
 
     mutable std::mutex m_logMutex;
     LogRing<std::string> m_log;
+    std::function<void(const std::string&)> m_lineSink;
 };
 
 } // namespace sim::simhw

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/base/Paths.h"
@@ -38,6 +39,67 @@ void OnSignal(int)
     }
 }
 
+// The background server's log file. It serves for as long as the user lets it, so the file is
+// kept below LOG_FILE_LIMIT: once a line would pass it, the file becomes simhw.log.1 (replacing
+// an older one) and a new file is begun. Standard output and error follow the current file, so
+// nothing the server prints is lost to a closed descriptor.
+constexpr off_t LOG_FILE_LIMIT = 256 * 1024;
+
+class LogFile
+{
+public:
+    explicit LogFile(std::string path) : m_path(std::move(path))
+    {
+        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0)
+        {
+            ::dup2(null, 0);
+            ::close(null);
+        }
+        Open();
+    }
+    ~LogFile()
+    {
+        if (m_fd >= 0)
+        {
+            ::close(m_fd);
+        }
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    void Write(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        struct stat st{};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_size > 0 &&
+            st.st_size + static_cast<off_t>(text.size()) > LOG_FILE_LIMIT)
+        {
+            ::rename(m_path.c_str(), (m_path + ".1").c_str());
+            ::close(m_fd);
+            Open();
+        }
+        if (m_fd >= 0)
+        {
+            [[maybe_unused]] ssize_t n = ::write(m_fd, text.data(), text.size());
+        }
+    }
+
+private:
+    void Open()
+    {
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+        {
+            ::dup2(m_fd, 1);
+            ::dup2(m_fd, 2);
+        }
+    }
+
+    std::string m_path;
+    int m_fd = -1;
+};
+
 int Usage()
 {
     std::cerr << "usage: simhw start [--foreground] [WORLD-FILE]\n"
@@ -45,8 +107,10 @@ int Usage()
     return 2;
 }
 
-// Builds the world and listens; reports "ready" or the error through report.
-int ServeWorld(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+// Builds the world and listens; reports "ready" or the error through report. With a log path the
+// server's lines go to that file from then on.
+int ServeWorld(const std::string& worldFile, const std::string& logPath,
+               const std::function<void(bool, const std::string&)>& report)
 {
     std::string error;
     std::unique_ptr<sim::World> world =
@@ -56,6 +120,8 @@ int ServeWorld(const std::string& worldFile, const std::function<void(bool, cons
         report(false, "simhw: " + error);
         return 1;
     }
+    // Made before the server, whose lines it takes, and so left after it.
+    std::optional<LogFile> log;
     SimHwServer server(*world);
     const std::string path = SocketPath();
     if (!server.Listen(path, error))
@@ -76,13 +142,19 @@ int ServeWorld(const std::string& worldFile, const std::function<void(bool, cons
     std::signal(SIGPIPE, SIG_IGN);
     report(true, "simhw: serving " + (worldFile.empty() ? std::string("the default world") : worldFile) +
                      " on " + path + " (pid " + std::to_string(::getpid()) + ")");
+    if (!logPath.empty())
+    {
+        log.emplace(logPath);
+        server.SetLineSink([&log](const std::string& line) { log->Write(line); });
+    }
     server.Run();
     return 0;
 }
 
 // What the world's checks did not foresee ends simhw with a message, not an abort: a user who
 // sees "terminate called" and a core file learns nothing about the world file.
-int Serve(const std::string& worldFile, const std::function<void(bool, const std::string&)>& report)
+int Serve(const std::string& worldFile, const std::string& logPath,
+          const std::function<void(bool, const std::string&)>& report)
 {
     bool reported = false;
     auto tell = [&](bool ok, const std::string& text)
@@ -93,7 +165,7 @@ int Serve(const std::string& worldFile, const std::function<void(bool, const std
     std::string why;
     try
     {
-        return ServeWorld(worldFile, tell);
+        return ServeWorld(worldFile, logPath, tell);
     }
     catch (const std::bad_alloc&)
     {
@@ -118,7 +190,7 @@ int Start(bool foreground, const std::string& worldFile)
 {
     if (foreground)
     {
-        return Serve(worldFile, [](bool ok, const std::string& text)
+        return Serve(worldFile, std::string(), [](bool ok, const std::string& text)
                      { (ok ? std::cout : std::cerr) << text << std::endl; });
     }
     int ready[2];
@@ -137,29 +209,13 @@ int Start(bool foreground, const std::string& worldFile)
     {
         ::close(ready[0]);
         ::setsid();
-        int status = Serve(worldFile,
+        // From the answer on, the server's lines go to its log file.
+        int status = Serve(worldFile, win::RuntimeDir() + "/simhw.log",
                            [&](bool ok, const std::string& text)
                            {
                                const std::string line = (ok ? "+" : "-") + text + "\n";
                                [[maybe_unused]] ssize_t n = ::write(ready[1], line.data(), line.size());
                                ::close(ready[1]);
-                               if (ok)
-                               {
-                                   // From now on the server's lines go to its log file.
-                                   const std::string log = win::RuntimeDir() + "/simhw.log";
-                                   int fd =
-                                       ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-                                   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-                                   if (null >= 0)
-                                   {
-                                       ::dup2(null, 0);
-                                   }
-                                   if (fd >= 0)
-                                   {
-                                       ::dup2(fd, 1);
-                                       ::dup2(fd, 2);
-                                   }
-                               }
                            });
         ::_exit(status);
     }

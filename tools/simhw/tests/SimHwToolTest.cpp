@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "platform/base/Paths.h"
@@ -108,6 +113,74 @@ TEST_F(SimhwRunning, StatusShowsClientsAndASecondStartIsRefused)
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("0 client(s)"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("ports in use: none"), std::string::npos) << status.out;
+}
+
+// A client that sends a broken frame and waits until simhw has dropped it; false if it could not
+// connect or simhw kept it longer than the bound.
+bool SendBrokenFrame(const std::string& socketPath)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    bool dropped = false;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    {
+        const char junk[32] = "not a frame of the protocol";
+        if (::send(fd, junk, sizeof junk, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof junk))
+        {
+            char buffer[4096];
+            for (;;)
+            {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 2000) <= 0)
+                {
+                    break;
+                }
+                ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                {
+                    dropped = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (fd >= 0)
+    {
+        ::close(fd);
+    }
+    return dropped;
+}
+
+off_t FileSize(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+TEST_F(SimhwRunning, TheBackgroundLogFileStaysBoundedHoweverManyClientsComeAndGo)
+{
+    // Each dropped client writes two lines; these are several times what one file keeps.
+    const std::string log = win::RuntimeDir() + "/simhw.log";
+    for (int i = 0; i < 3000; ++i)
+    {
+        ASSERT_TRUE(SendBrokenFrame(win::RuntimeDir() + "/simhw.sock")) << "client " << i;
+    }
+    constexpr off_t LIMIT = 256 * 1024;
+    EXPECT_GT(FileSize(log), 0);
+    EXPECT_LE(FileSize(log), LIMIT);
+    EXPECT_GT(FileSize(log + ".1"), LIMIT / 2) << "the older lines are kept in one earlier file";
+    EXPECT_LE(FileSize(log + ".1"), LIMIT);
+    // The newest lines are in the current file.
+    std::ifstream in(log);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line))
+    {
+        last = line;
+    }
+    EXPECT_NE(last.find("sent a malformed frame"), std::string::npos) << last;
 }
 
 #ifdef ASIO_HOST_PROGRAM
