@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/base/LastError.h"
 #include "platform/ui/Focus.h"
@@ -31,6 +32,7 @@ constexpr UINT kButtonGetCheck = 0x00F0;
 constexpr UINT kButtonSetCheck = 0x00F1;
 constexpr UINT kButtonSetStyle = 0x00F4;
 constexpr UINT kButtonClick = 0x00F5;
+constexpr LRESULT kButtonChecked = 1;
 constexpr WORD kButtonClicked = 0;
 constexpr DWORD kPushButton = 0x0000;
 constexpr DWORD kDefPushButton = 0x0001;
@@ -184,6 +186,64 @@ void DlgSetFocus(HWND dialog, HWND control)
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
+// The first and one past the last index of the group (WS_GROUP to WS_GROUP) holding controls[index].
+std::pair<std::size_t, std::size_t> GroupBounds(const std::vector<HWND>& controls, std::size_t index)
+{
+    std::size_t first = index;
+    while (first > 0 && !(StyleOf(controls[first]) & WS_GROUP))
+    {
+        --first;
+    }
+    std::size_t end = index + 1;
+    while (end < controls.size() && !(StyleOf(controls[end]) & WS_GROUP))
+    {
+        ++end;
+    }
+    return {first, end};
+}
+
+// A group of radio buttons is entered at its checked button: the group's one tab stop sits on
+// its first button, whichever of them is checked.
+HWND CheckedRadioOfGroup(HWND dialog, HWND control)
+{
+    if (control == nullptr || !(DlgCode(control) & DLGC_RADIOBUTTON) ||
+        SendMessage(control, kButtonGetCheck, 0, 0) == kButtonChecked)
+    {
+        return control;
+    }
+    std::vector<HWND> controls;
+    CollectControls(dialog, controls);
+    auto it = std::find(controls.begin(), controls.end(), control);
+    if (it == controls.end())
+    {
+        return control;
+    }
+    auto [first, end] = GroupBounds(controls, static_cast<std::size_t>(it - controls.begin()));
+    for (std::size_t i = first; i < end; ++i)
+    {
+        HWND candidate = controls[i];
+        if (Usable(candidate) && (DlgCode(candidate) & DLGC_RADIOBUTTON) &&
+            SendMessage(candidate, kButtonGetCheck, 0, 0) == kButtonChecked)
+        {
+            return candidate;
+        }
+    }
+    return control;
+}
+
+// Where Tab or Shift+Tab from the control goes.
+HWND NextTabStop(HWND dialog, HWND control, bool previous)
+{
+    HWND next = GetNextDlgTabItem(dialog, control, previous ? TRUE : FALSE);
+    HWND entered = CheckedRadioOfGroup(dialog, next);
+    if (entered == control && next != control)
+    {
+        // Shift+Tab from a checked button met its own group's tab stop: go on past the group.
+        entered = CheckedRadioOfGroup(dialog, GetNextDlgTabItem(dialog, next, previous ? TRUE : FALSE));
+    }
+    return entered;
+}
+
 void RestoreFocus(HWND dialog, const std::shared_ptr<DialogState>& state)
 {
     HWND focus = state->savedFocus;
@@ -301,7 +361,7 @@ LRESULT DefDlgDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         }
         else
         {
-            next = GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+            next = NextTabStop(dialog, GetFocus(), wParam != 0);
         }
         DlgSetFocus(dialog, next);
         return 0;
@@ -826,8 +886,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg)
             {
                 return dispatch();
             }
-            if (HWND next = GetNextDlgTabItem(dialog, target == dialog ? nullptr : target,
-                                              (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+            if (HWND next = NextTabStop(dialog, target == dialog ? nullptr : target,
+                                        (GetKeyState(VK_SHIFT) & 0x8000) != 0))
             {
                 DlgSetFocus(dialog, next);
             }
@@ -945,16 +1005,7 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
         return GetNextDlgTabItem(dialog, nullptr, FALSE);
     }
     std::size_t index = static_cast<std::size_t>(it - controls.begin());
-    std::size_t first = index;
-    while (first > 0 && !(StyleOf(controls[first]) & WS_GROUP))
-    {
-        --first;
-    }
-    std::size_t end = index + 1;
-    while (end < controls.size() && !(StyleOf(controls[end]) & WS_GROUP))
-    {
-        ++end;
-    }
+    auto [first, end] = GroupBounds(controls, index);
     auto n = static_cast<std::ptrdiff_t>(end - first);
     auto pos = static_cast<std::ptrdiff_t>(index - first);
     for (std::ptrdiff_t step = 1; step < n; ++step)

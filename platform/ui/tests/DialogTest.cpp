@@ -262,6 +262,26 @@ TEST_F(DialogKeys, TabAndShiftTabWalkTheTabStops)
     EXPECT_TRUE(log.commands.empty());
 }
 
+// The group's tab stop is its first button; Tab, Shift+Tab and a page's next-control step go to
+// the checked one instead, and Shift+Tab from it leaves the group.
+TEST_F(DialogKeys, TabEntersARadioGroupAtItsCheckedButton)
+{
+    CheckRadioButton(dialog, 20, 22, 22);
+    SetFocus(Item(2));
+    testing::PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Item(22));
+    testing::PressKey(VK_TAB, testing::Shift);
+    EXPECT_EQ(GetFocus(), Item(2));
+    SetFocus(Item(30));
+    testing::PressKey(VK_TAB, testing::Shift);
+    EXPECT_EQ(GetFocus(), Item(22));
+    SetFocus(Item(2));
+    SendMessage(dialog, WM_NEXTDLGCTL, 0, 0);
+    EXPECT_EQ(GetFocus(), Item(22));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 20), 0u);
+    EXPECT_TRUE(log.commands.empty());
+}
+
 TEST_F(DialogKeys, ArrowsMoveWithinTheGroupAndClickRadioButtons)
 {
     testing::PressKey(VK_DOWN);
