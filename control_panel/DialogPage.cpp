@@ -1,7 +1,5 @@
 #include "control_panel/DialogPage.h"
 
-#include "platform/ui/Focus.h"
-
 IMPLEMENT_DYNAMIC(CDialogPage, CDialog)
 IMPLEMENT_DYNAMIC(CListCtrlEx, CListCtrl)
 IMPLEMENT_DYNAMIC(CTreeCtrlEx, CTreeCtrl)
@@ -17,15 +15,6 @@ CDialogPage::~CDialogPage() = default;
 win::BOOL CDialogPage::Create(CWnd* parent)
 {
     return CDialog::Create(static_cast<win::UINT>(m_nTemplateID), parent) ? win::TRUE : win::FALSE;
-}
-
-void CDialogPage::EnableControl(CWnd& control, bool enable)
-{
-    if (!enable && control.m_hWnd != nullptr && win::GetFocus() == control.m_hWnd)
-    {
-        NextDlgCtrl();
-    }
-    control.EnableWindow(enable);
 }
 
 int CListCtrlEx::GetFirstSelectedIndex() const

@@ -27,12 +27,6 @@ public:
 protected:
     void OnOK() override {}
     void OnCancel() override {}
-
-    // Enables or disables one of the page's controls. A control that has the keyboard focus
-    // hands it to the next control in tab order before it is disabled: a disabled window keeps
-    // no focus, and without one no key would reach the panel until the user clicks (pressing
-    // Apply with Space disables that very button).
-    void EnableControl(CWnd& control, bool enable);
 };
 
 class CListCtrlEx : public CListCtrl

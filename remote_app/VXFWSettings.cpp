@@ -120,12 +120,12 @@ void CVXFWSettings::Refresh()
     {
         m_StreamDepth = stream;
         SetUpStreamSlider();
-        m_sliderStream.EnableWindow(true);
+        EnableControl(m_sliderStream, true);
         anyRead = true;
     }
     else
     {
-        m_sliderStream.EnableWindow(false);
+        EnableControl(m_sliderStream, false);
         m_strStreamDepth.Empty();
     }
 
@@ -135,12 +135,12 @@ void CVXFWSettings::Refresh()
     {
         m_AsioDepth = asio;
         SetUpBufferSlider(m_sliderAsio, m_AsioDepth, m_uAsioMaxDepth);
-        m_sliderAsio.EnableWindow(true);
+        EnableControl(m_sliderAsio, true);
         anyRead = true;
     }
     else
     {
-        m_sliderAsio.EnableWindow(false);
+        EnableControl(m_sliderAsio, false);
         m_strAsioDepth.Empty();
     }
 
@@ -150,18 +150,18 @@ void CVXFWSettings::Refresh()
     {
         m_WdmDepth = wdm;
         SetUpBufferSlider(m_sliderWdm, m_WdmDepth, m_uWdmMaxDepth);
-        m_sliderWdm.EnableWindow(true);
+        EnableControl(m_sliderWdm, true);
         anyRead = true;
     }
     else
     {
-        m_sliderWdm.EnableWindow(false);
+        EnableControl(m_sliderWdm, false);
         m_strWdmDepth.Empty();
     }
 
-    m_btnApplyStream.EnableWindow(false);
-    m_btnApplyAsio.EnableWindow(false);
-    m_btnApplyWdm.EnableWindow(false);
+    EnableControl(m_btnApplyStream, false);
+    EnableControl(m_btnApplyAsio, false);
+    EnableControl(m_btnApplyWdm, false);
 
     if (anyRead)
     {
@@ -177,7 +177,7 @@ void CVXFWSettings::UpdateTexts()
         if (depth != m_StreamDepth.CurrentDepth)
         {
             m_StreamDepth.CurrentDepth = depth;
-            m_btnApplyStream.EnableWindow(true);
+            EnableControl(m_btnApplyStream, true);
         }
         m_strStreamDepth = Milliseconds(depth);
     }
@@ -203,7 +203,7 @@ void CVXFWSettings::UpdateTexts()
         if (depth != row.depth.CurrentDepth)
         {
             row.depth.CurrentDepth = depth;
-            row.apply.EnableWindow(true);
+            EnableControl(row.apply, true);
         }
         // The samples are the driver's for the depth it holds; an edited depth has none yet.
         row.text = Milliseconds(depth);

@@ -267,6 +267,15 @@ void CDialog::PrevDlgCtrl() const
     SendMessage(win::WM_NEXTDLGCTL, 1, 0);
 }
 
+void CDialog::EnableControl(CWnd& control, bool enable)
+{
+    if (!enable && control.m_hWnd != nullptr && win::GetFocus() == control.m_hWnd)
+    {
+        NextDlgCtrl();
+    }
+    control.EnableWindow(enable);
+}
+
 void CDialog::GotoDlgCtrl(CWnd* control) const
 {
     if (control != nullptr && control->m_hWnd != nullptr)

@@ -56,6 +56,12 @@ public:
     win::UINT GetTemplateId() const { return m_nIDHelp; }
 
 protected:
+    // Enables or disables one of the dialog's controls. A control that has the keyboard focus
+    // hands it to the next control in tab order before it is disabled: a disabled window keeps
+    // no focus, and without one the dialog shows no focus until the next key (pressing an Apply
+    // button with Space often disables that very button).
+    void EnableControl(CWnd& control, bool enable);
+
     CWnd* m_pParentWnd = nullptr;
     // The template: by id, or by name when m_lpszTemplateName is set.
     win::UINT m_nIDHelp = 0;

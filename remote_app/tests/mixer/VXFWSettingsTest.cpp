@@ -157,6 +157,25 @@ TEST_F(VXFWSettingsTest, AnEditedDepthShowsWithoutSamplesUntilApplied)
         });
 }
 
+// Apply pressed with Space disables itself; the focus goes on to the next control instead of
+// to no window.
+TEST_F(VXFWSettingsTest, ApplyByKeyboardHandsTheFocusToTheNextControl)
+{
+    Start();
+    Run(
+        [&](win::HWND dialog)
+        {
+            Key(dialog, IDC_STREAM_DEPTH_SLIDER, win::VK_RIGHT);
+            win::SetFocus(win::GetDlgItem(dialog, static_cast<int>(IDC_APPLY_STREAM_DEPTH)));
+            win::testing::PressKey(win::VK_SPACE);
+            win::testing::RunPending();
+            EXPECT_EQ(FireWire().Config().streamDepth.current, 2050u);
+            EXPECT_FALSE(Enabled(dialog, IDC_APPLY_STREAM_DEPTH));
+            EXPECT_EQ(win::GetFocus(), win::GetDlgItem(dialog, static_cast<int>(IDC_ASIO_DEPTH_SLIDER)));
+            win::EndDialog(dialog, win::IDCANCEL);
+        });
+}
+
 TEST_F(VXFWSettingsTest, StreamAndWdmApplyWrapTheWriteInAConfigurationChange)
 {
     const struct
