@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ constexpr win::Micros LONGEST_SLEEP_US = 50'000;
 constexpr std::chrono::microseconds POLL_AT_LEAST{500};
 // The most taken from a socket or a ring at once.
 constexpr std::size_t READ_CHUNK = 65536;
+// How often the server looks whether its socket file is still there.
+constexpr std::chrono::seconds SOCKET_CHECK_EVERY{1};
 
 std::string Hex(const std::vector<win::BYTE>& bytes, std::size_t limit = 64)
 {
@@ -209,8 +212,12 @@ SimHwServer::~SimHwServer()
     if (m_listen >= 0)
     {
         ::close(m_listen);
-        // Gone with the server, so the next client is told at once that nobody serves.
-        ::unlink(m_socketPath.c_str());
+        // Gone with the server, so the next client is told at once that nobody serves; but a
+        // socket of another simhw now at that path is left to it.
+        if (SocketIsOurs())
+        {
+            ::unlink(m_socketPath.c_str());
+        }
     }
     if (m_wake >= 0)
     {
@@ -226,6 +233,12 @@ bool SimHwServer::Listen(const std::string& socketPath, std::string& error)
         return false;
     }
     m_socketPath = socketPath;
+    struct stat st{};
+    if (::stat(socketPath.c_str(), &st) == 0)
+    {
+        m_socketDevice = st.st_dev;
+        m_socketInode = st.st_ino;
+    }
     m_interfaceChanges = win::DeviceNamespace::Instance().InterfaceChanges();
     m_interfaces = PresentInterfaces();
     return true;
@@ -388,6 +401,31 @@ void SimHwServer::Loop()
     {
         m_lastAnswered = std::chrono::steady_clock::now();
         m_tookRequest = false;
+    }
+    StopWhenUnreachable();
+}
+
+bool SimHwServer::SocketIsOurs() const
+{
+    struct stat st{};
+    return ::lstat(m_socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == m_socketDevice &&
+           st.st_ino == m_socketInode;
+}
+
+void SimHwServer::StopWhenUnreachable()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_listen < 0 || now - m_lastSocketCheck < SOCKET_CHECK_EVERY)
+    {
+        return;
+    }
+    m_lastSocketCheck = now;
+    // Left running, a server without a socket would serve nobody until killed by hand, and its
+    // end would then take away the socket of the simhw started in its place.
+    if (m_clients.empty() && !SocketIsOurs())
+    {
+        Note(m_socketPath + " is gone or belongs to another simhw and no client is left; stopping");
+        m_stopping = true;
     }
 }
 

@@ -13,8 +13,10 @@
 // through them and its socket only wakes a side that sleeps and tells when the client is gone.
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -43,7 +45,8 @@ public:
 
     // Starts listening; false with error when the socket cannot be had (another simhw runs).
     bool Listen(const std::string& socketPath, std::string& error);
-    // Runs the loop on the calling thread until a Stop request or RequestStop.
+    // Runs the loop on the calling thread until a Stop request or RequestStop, or until nobody
+    // can reach the server any more (its socket gone and its last client left).
     void Run();
     // Runs the loop on a thread of its own (tests), and ends it.
     void Start();
@@ -66,6 +69,12 @@ private:
     struct PendingIo;
 
     void Loop();
+    // Whether the socket file at m_socketPath is still the one this server listens on; a
+    // removed runtime folder or another simhw started in its place says no.
+    bool SocketIsOurs() const;
+    // Ends the loop once nobody can reach the server any more: its socket is gone and the last
+    // client has left.
+    void StopWhenUnreachable();
     // Waits for the sockets (fds, the clients' from index 2 on, in order) and the rings; false
     // when the sockets were not asked this turn (a ring had work and they were asked lately).
     bool Wait(std::vector<pollfd>& fds, win::Micros sleep, int& ready);
@@ -109,6 +118,9 @@ private:
     sim::World& m_world;
     int m_listen = -1;
     std::string m_socketPath;
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
+    std::chrono::steady_clock::time_point m_lastSocketCheck;
     int m_wake = -1;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "converter_link/SysExProtocol.h"
 #include "driver_client/KivDriverDefs.h"
@@ -719,6 +720,49 @@ TEST(ServerTest, AnOfferOfRingsSimhwCannotTakeIsRefusedAndTheLinkGoesOnOverTheSo
         EXPECT_NE(std::string(status->data.begin(), status->data.end()).find("(raw, pid 0)"), std::string::npos);
     }
     ::close(unsealed);
+}
+
+// The runtime folder is removed under a running simhw and another simhw starts in its place:
+// the first serves the client it has, ends once that client has left (nobody can reach it any
+// more), and its end leaves the newcomer's socket where it is.
+TEST(ServerTest, ASimhwWhoseSocketIsGoneEndsAfterItsLastClientAndLeavesItsSuccessorsSocket)
+{
+    int successor = -1;
+    {
+        ServedWorld served;
+        const std::string path = served.path;
+        std::optional<TestClient> client(std::in_place, path);
+        const std::uint32_t file = client->Open(CONTROL);
+        ASSERT_NE(file, 0u);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        std::string error;
+        successor = ListenSocket(path, error);
+        ASSERT_GE(successor, 0) << error;
+        EXPECT_EQ(client->Io(file, IOCTL_KIV_GET_DRIVER_VERSION, {}, sizeof(_KIV_DRIVER_VERSION)).status, 0u)
+            << "the client it has is still served";
+
+        client.reset();
+        auto stopped = [&]
+        {
+            const std::vector<std::string> log = served.Server().ServerLog();
+            return std::any_of(log.begin(), log.end(),
+                               [](const std::string& line) { return line.find("simhw: stopped") != std::string::npos; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stopped() && std::chrono::steady_clock::now() < deadline)
+        {
+            ::poll(nullptr, 0, 10);
+        }
+        EXPECT_TRUE(stopped()) << "a simhw nobody can reach ends by itself";
+    }
+    std::string error;
+    const int probe = ConnectSocket(SocketPath(), error);
+    EXPECT_GE(probe, 0) << "the successor's socket is left to it: " << error;
+    if (probe >= 0)
+    {
+        ::close(probe);
+    }
+    ::close(successor);
 }
 
 } // namespace
