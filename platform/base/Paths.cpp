@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,11 +95,25 @@ std::string RuntimeDir()
 
 std::string StateDir()
 {
-    std::string home = EnvOr("HOME", "/tmp");
-    std::string fallback = EnvOr("XDG_STATE_HOME", home + "/.local/state");
+    std::string fallback = EnvOr("XDG_STATE_HOME", HomeDir() + "/.local/state");
     std::string dir = EnvOr("PLATFORM_STATE_DIR", fallback + "/ondine-platform");
     MakeDirs(dir, 0700);
     return dir;
+}
+
+std::string HomeDir()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+    {
+        return home;
+    }
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
+    {
+        return entry->pw_dir;
+    }
+    return "/";
 }
 
 } // namespace win

@@ -11,6 +11,10 @@ std::string RuntimeDir();
 // Folder for the registry files: PLATFORM_STATE_DIR, else a folder under XDG_STATE_HOME (or
 // ~/.local/state), created on first use.
 std::string StateDir();
+// This user's home folder: HOME, or the user's entry in the password database when HOME is
+// unset or empty (a shared folder such as /tmp would put the user's settings where others can
+// reach them); "/" when there is neither.
+std::string HomeDir();
 
 // Creates dir and its parents; the last one gets the given mode. Returns false on failure.
 bool MakeDirs(const std::string& dir, unsigned mode);

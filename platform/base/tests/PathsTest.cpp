@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/base/Paths.h"
 
@@ -84,6 +86,29 @@ TEST_F(PrivateFolderTest, AFolderThatIsNotThisUsersAloneIsRefusedSayingWhy)
         std::string why;
         EXPECT_FALSE(MakePrivateFolder(dir, &why));
         EXPECT_EQ(why.rfind(dir + c.expected, 0), 0u) << why;
+    }
+}
+
+// Without HOME the settings still go to the user's own home, never to a folder such as /tmp that
+// other users can write to first.
+TEST(HomeDir, IsHomeOrElseTheUsersEntryInThePasswordDatabase)
+{
+    const char* was = std::getenv("HOME");
+    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string own = entry->pw_dir;
+
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(HomeDir(), "/home/someone");
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(HomeDir(), own);
+    ::unsetenv("HOME");
+    EXPECT_EQ(HomeDir(), own);
+
+    if (saved)
+    {
+        ::setenv("HOME", saved->c_str(), 1);
     }
 }
 
