@@ -49,6 +49,8 @@ constexpr std::chrono::microseconds POLL_AT_LEAST{500};
 constexpr std::size_t READ_CHUNK = 65536;
 // How often the server looks whether its socket file is still there.
 constexpr std::chrono::seconds SOCKET_CHECK_EVERY{1};
+// How long new clients wait before the server tries again to take one it had no descriptor for.
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};
 
 std::string Hex(const std::vector<win::BYTE>& bytes, std::size_t limit = 64)
 {
@@ -321,7 +323,10 @@ void SimHwServer::Loop()
 
     std::vector<pollfd> fds;
     fds.push_back({m_wake, POLLIN, 0});
-    fds.push_back({m_listen, POLLIN, 0});
+    // Out of descriptors, a waiting connection cannot be taken and would wake the loop at once
+    // for ever: it waits in the backlog until the pause is over.
+    const bool acceptPaused = std::chrono::steady_clock::now() < m_acceptPausedUntil;
+    fds.push_back({m_listen, static_cast<short>(acceptPaused ? 0 : POLLIN), 0});
     std::vector<std::uint32_t> order;
     for (auto& [id, client] : m_clients)
     {
@@ -436,8 +441,18 @@ void SimHwServer::Accept()
         int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
         {
+            if (errno == EMFILE || errno == ENFILE)
+            {
+                if (!m_acceptFailing)
+                {
+                    Note(std::string("cannot take a new client for now: ") + std::strerror(errno));
+                }
+                m_acceptFailing = true;
+                m_acceptPausedUntil = std::chrono::steady_clock::now() + ACCEPT_PAUSE;
+            }
             return;
         }
+        m_acceptFailing = false;
         if (!PeerIsSameUser(fd))
         {
             Note("refused a connection from another user");

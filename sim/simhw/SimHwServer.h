@@ -121,6 +121,10 @@ private:
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;
     std::chrono::steady_clock::time_point m_lastSocketCheck;
+    // Set while accepting fails for want of descriptors: until when the listening socket is
+    // left alone, and whether that was already noted.
+    std::chrono::steady_clock::time_point m_acceptPausedUntil;
+    bool m_acceptFailing = false;
     int m_wake = -1;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;

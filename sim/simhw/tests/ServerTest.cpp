@@ -7,8 +7,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -763,6 +765,53 @@ TEST(ServerTest, ASimhwWhoseSocketIsGoneEndsAfterItsLastClientAndLeavesItsSucces
         ::close(probe);
     }
     ::close(successor);
+}
+
+// Out of descriptors, simhw cannot take a client that connects: it says so once and leaves the
+// connection waiting instead of spinning on it, and takes it once a descriptor is free again.
+TEST(ServerTest, AClientSimhwHasNoDescriptorForWaitsWithoutSimhwSpinningAndIsTakenLater)
+{
+    ServedWorld served;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The process's descriptors are used up but one, which the connecting client takes.
+    std::vector<int> fillers;
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+    {
+        fillers.push_back(fd);
+    }
+    ASSERT_FALSE(fillers.empty());
+    ::close(fillers.back());
+    fillers.pop_back();
+    std::string error;
+    const int waiting = ConnectSocket(served.path, error);
+    ASSERT_GE(waiting, 0) << error;
+
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    ::poll(nullptr, 0, 500);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const rusage& r)
+    { return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000; };
+    EXPECT_LT(ms(after) - ms(before), 150) << "simhw spins on a connection it cannot take";
+
+    for (int fd : fillers)
+    {
+        ::close(fd);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const std::vector<std::string> log = served.Server().ServerLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line)
+                            { return line.find("cannot take a new client for now") != std::string::npos; }),
+              1);
+    ::close(waiting);
+    TestClient later(served.path);
+    EXPECT_NE(later.Open(CONTROL), 0u) << "simhw takes clients again";
 }
 
 } // namespace
