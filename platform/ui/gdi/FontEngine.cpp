@@ -1,5 +1,7 @@
 #include "platform/ui/gdi/FontEngine.h"
 
+#include <unistd.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -280,10 +282,11 @@ private:
         std::string found;
         for (const std::string& folder : FontFolders())
         {
+            // Asked without opening it: a process out of descriptors still finds its fonts, and a
+            // face it then cannot load is reported as such, not as missing.
             const std::string path = folder + "/" + name;
-            if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+            if (::access(path.c_str(), R_OK) == 0)
             {
-                std::fclose(file);
                 found = path;
                 break;
             }

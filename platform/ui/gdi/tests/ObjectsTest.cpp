@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -224,6 +230,41 @@ TEST(ObjectsTest, ProgramFacesMapToFacesOfTheirMetrics)
         ASSERT_GE(file.size(), std::strlen(c.file));
         EXPECT_EQ(file.substr(file.size() - std::strlen(c.file)), c.file);
     }
+}
+
+// A program out of descriptors cannot load its fonts, and says so; it does not send the user to
+// install a package that is installed. Run in a fresh process, whose font cache is empty.
+TEST(ObjectsTest, WithoutAFreeDescriptorAnInstalledFaceIsNotReportedMissing)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            // What the font engine says goes to a file made while descriptors are left.
+            std::FILE* said = std::tmpfile();
+            if (said == nullptr || ::dup2(::fileno(said), STDERR_FILENO) < 0)
+            {
+                std::_Exit(3);
+            }
+            rlimit low{};
+            ::getrlimit(RLIMIT_NOFILE, &low);
+            low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 256);
+            ::setrlimit(RLIMIT_NOFILE, &low);
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0)
+            {
+            }
+            LOGFONT log;
+            std::strncpy(log.lfFaceName, "Small Fonts", LF_FACESIZE - 1);
+            log.lfHeight = -9;
+            FontFileFor(log);
+            std::fflush(stderr);
+            char text[4096] = {};
+            const ssize_t n = ::pread(::fileno(said), text, sizeof text - 1, 0);
+            const std::string reported(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+            std::_Exit(reported.find("is not installed") != std::string::npos    ? 1
+                       : reported.find("cannot load font") == std::string::npos ? 2
+                                                                                : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ObjectsTest, DialogFontsGiveTheBaseUnitsTheLayoutUses)
