@@ -918,9 +918,12 @@ private:
         }
         if (request->op == RemoteOp::Post)
         {
-            BOOL posted = PostMessage(hwnd, request->message, static_cast<WPARAM>(request->wParam),
-                                      static_cast<LPARAM>(request->lParam));
-            AnswerCall(fd, posted != FALSE, posted ? 0 : GetLastError(), 0);
+            // Answered before the message is queued: a posted WM_CLOSE can end this process
+            // before this thread writes another byte, and the poster would hear of a failure.
+            // A window destroyed in between loses the message, as one destroyed before taking it.
+            AnswerCall(fd, true, 0, 0);
+            PostMessage(hwnd, request->message, static_cast<WPARAM>(request->wParam),
+                        static_cast<LPARAM>(request->lParam));
             return;
         }
 

@@ -461,12 +461,16 @@ TEST_F(SharedDesktopTest, ADeadPeerAnswersNothingAndNeverHangsTheCaller)
 
 TEST_F(SharedDesktopTest, AProgramThatEndsTakesItsSocketAlong)
 {
-    // It returns from main; no other process looks at the desktop meanwhile, so nobody but the
-    // program itself can have removed its socket.
-    auto peer = Start({"Tern Ondine Remote Control ending", "lifetime=50"});
+    // Closed, it returns from main; no other process looks at the desktop after the close, so
+    // nobody but the program itself can have removed its socket. The post that ends it is
+    // reported as done, although the program may be gone before its service says another word.
+    auto peer = Start({"Tern Ondine Remote Control ending"});
     const std::string socket = SocketOf(peer->Pid());
     EXPECT_TRUE(std::filesystem::exists(socket));
-    EXPECT_EQ(peer->NextLine(), "lifetime over");
+    HWND hwnd = FindWindow(nullptr, "Tern Ondine Remote Control ending");
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0)) << "error " << GetLastError();
+    EXPECT_EQ(peer->NextLine(), "close");
     EXPECT_EQ(peer->NextLine(), "exit");
     EXPECT_EQ(peer->WaitExit(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
