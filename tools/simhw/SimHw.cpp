@@ -137,8 +137,10 @@ int ServeWorld(const std::string& worldFile, const std::string& logPath,
         Serving(const Serving&) = delete;
         Serving& operator=(const Serving&) = delete;
     } serving(server);
+    // A logout's SIGTERM, Ctrl+C, and the hang-up of the terminal a foreground simhw runs in.
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    std::signal(SIGHUP, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     report(true, "simhw: serving " + (worldFile.empty() ? std::string("the default world") : worldFile) +
                      " on " + path + " (pid " + std::to_string(::getpid()) + ")");

@@ -128,6 +128,7 @@ public:
         return m_status;
     }
 
+    pid_t Pid() const { return m_pid; }
     const std::string& Output() const { return m_rest; }
     const std::string& Errors() const { return m_stderr; }
 

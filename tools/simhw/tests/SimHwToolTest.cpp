@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/base/Paths.h"
@@ -102,6 +104,22 @@ TEST(SimhwToolTest, ARuntimeFolderOthersCanEnterIsRefusedNamingIt)
         << run.err;
     struct stat st{};
     EXPECT_NE(::stat((folder + "/simhw.sock").c_str(), &st), 0) << "no socket was made there";
+}
+
+// Stopped by a logout's SIGTERM, by Ctrl+C or by its terminal hanging up, a foreground simhw
+// ends as `simhw stop` ends it: it says so and takes its socket along.
+TEST(SimhwToolTest, AForegroundSimhwEndsCleanlyOnEachSignalThatStopsIt)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        ChildProcess server({SIMHW_PROGRAM, "start", "--foreground"}, {});
+        ASSERT_NE(server.ReadLine().find("serving the default world"), std::string::npos);
+        ASSERT_EQ(::kill(server.Pid(), signal), 0);
+        EXPECT_EQ(server.Wait(), 0) << server.Errors();
+        EXPECT_NE(server.Errors().find("simhw: stopped"), std::string::npos) << server.Errors();
+        EXPECT_FALSE(std::filesystem::exists(win::RuntimeDir() + "/simhw.sock"));
+    }
 }
 
 TEST_F(SimhwRunning, StatusShowsClientsAndASecondStartIsRefused)
