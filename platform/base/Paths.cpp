@@ -103,17 +103,9 @@ std::string StateDir()
 
 std::string HomeDir()
 {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-    {
-        return home;
-    }
     const passwd* entry = ::getpwuid(::getuid());
-    if (entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
-    {
-        return entry->pw_dir;
-    }
-    return "/";
+    const bool listed = entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0';
+    return EnvOr("HOME", listed ? entry->pw_dir : "/");
 }
 
 } // namespace win
