@@ -1,8 +1,15 @@
 #include "platform/time/Waiting.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <thread>
@@ -21,18 +28,63 @@ constexpr auto QUIESCENCE_LIMIT = std::chrono::seconds(2);
 // real time and reports a deadlock rather than hanging the suite.
 constexpr auto STUCK_LIMIT = std::chrono::seconds(20);
 
+// The virtual clock's waiters, every one on this condition.
 std::condition_variable& SignalCondition()
 {
     static auto* cv = new std::condition_variable;
     return *cv;
 }
 
-// Real-clock waits for messages alone; NotifySignal wakes them, NotifyObjectSignal does not.
-std::condition_variable& MessageCondition()
+// What a thread waiting on the real clock sleeps on: a word every signal moves on. It sleeps
+// only while the word still holds what it read after its last look, so a signal that comes
+// between the look and the sleep ends the sleep at once. A condition variable would do the same,
+// but it takes its mutex back on waking as though others were queued for it, and every wake-up
+// of a thread then cost one more system call to hand SignalMutex on to nobody.
+class SignalWord
 {
-    static auto* cv = new std::condition_variable;
-    return *cv;
-}
+public:
+    std::uint32_t Seen() const { return m_word.load(); }
+
+    void Move()
+    {
+        m_word.fetch_add(1);
+        if (m_sleepers.load() > 0)
+        {
+            syscall(SYS_futex, WordAddress(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        }
+    }
+
+    // Until the word moves from seen or the steady clock reaches wake (none: no limit); it may
+    // also end early, as any wake-up may.
+    void Sleep(std::uint32_t seen, std::optional<Micros> wake)
+    {
+        timespec at{};
+        if (wake)
+        {
+            at.tv_sec = static_cast<time_t>(*wake / 1'000'000);
+            at.tv_nsec = static_cast<long>(*wake % 1'000'000) * 1000;
+        }
+        m_sleepers.fetch_add(1);
+        // An absolute time on CLOCK_MONOTONIC, the steady clock's.
+        syscall(SYS_futex, WordAddress(), FUTEX_WAIT_BITSET_PRIVATE, seen, wake ? &at : nullptr, nullptr,
+                FUTEX_BITSET_MATCH_ANY);
+        m_sleepers.fetch_sub(1);
+    }
+
+private:
+    std::uint32_t* WordAddress() { return reinterpret_cast<std::uint32_t*>(&m_word); }
+
+    std::atomic<std::uint32_t> m_word{0};
+    std::atomic<int> m_sleepers{0};
+};
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Every signal moves the first; the second only NotifySignal moves, for waits that look at
+// messages alone.
+SignalWord g_realSignals;
+SignalWord g_realMessageSignals;
 
 // A thread inside a wait, with the signal epoch at which it started waiting and the time it wants
 // to wake at. A thread whose epoch is older than the current one may have been signalled and is
@@ -142,7 +194,7 @@ void YieldOnRealClock()
 {
     Clock& clock = GetClock();
     // Taken first, so a signal from here on ends the wait below.
-    const std::uint64_t epoch = g_signalEpoch.load();
+    const std::uint32_t seen = g_realSignals.Seen();
     // A Sleep(0) is where a polling caller looks again: what lies for it is taken in first.
     if (clock.RunDue())
     {
@@ -163,11 +215,7 @@ void YieldOnRealClock()
     {
         wake = std::min(wake, *next);
     }
-    {
-        std::unique_lock lock(SignalMutex());
-        SignalCondition().wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::microseconds(wake)),
-                                     [&] { return g_signalEpoch.load() != epoch; });
-    }
+    g_realSignals.Sleep(seen, wake);
     // What fell due meanwhile has happened by the time the caller looks again, as a device
     // working beside it would have done.
     clock.RunDue();
@@ -183,13 +231,15 @@ std::mutex& SignalMutex()
 void NotifySignal()
 {
     g_signalEpoch.fetch_add(1);
+    g_realSignals.Move();
+    g_realMessageSignals.Move();
     SignalCondition().notify_all();
-    MessageCondition().notify_all();
 }
 
 void NotifyObjectSignal()
 {
     g_signalEpoch.fetch_add(1);
+    g_realSignals.Move();
     SignalCondition().notify_all();
 }
 
@@ -214,8 +264,7 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
     using SteadyClock = std::chrono::steady_clock;
     RunBeforeBlockHook();
     Clock& clock = GetClock();
-    // The virtual clock's idle bookkeeping wants every waiter on one condition.
-    std::condition_variable& cv = messagesOnly && !clock.IsVirtual() ? MessageCondition() : SignalCondition();
+    SignalWord& word = messagesOnly ? g_realMessageSignals : g_realSignals;
     std::unique_lock lock(SignalMutex());
     // Plain time points with flags: GCC's -O2 flow analysis misreads optional time points.
     SteadyClock::time_point stuckSince{};
@@ -225,6 +274,9 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
 
     for (;;)
     {
+        // Read before looking: a change made after this moves the word, and ends the sleep below
+        // at once.
+        const std::uint32_t seen = word.Seen();
         if (ready())
         {
             return WaitOutcome::Ready;
@@ -258,15 +310,8 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
 
         if (!clock.IsVirtual())
         {
-            if (wake)
-            {
-                cv.wait_until(lock, SteadyClock::time_point(std::chrono::microseconds(*wake)));
-            }
-            else
-            {
-                cv.wait(lock);
-            }
             lock.unlock();
+            word.Sleep(seen, wake);
             WokeOnRealClock(clock);
             lock.lock();
             continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/testing/VirtualTime.h"
@@ -104,6 +105,40 @@ TEST(RealClock, ZeroSleepBlocksUntilTheNextActionAndRunsIt)
         EXPECT_LE(passes, 2);
         EXPECT_GE(GetClock().Now(), due);
     }
+}
+
+// Two threads hand a turn back and forth, each waiting for its own with no help from a timeout: a
+// signal lost between a waiter's look and its sleep leaves that waiter asleep to the deadline.
+TEST(RealClock, AWaiterWakesForEverySignalGivenBetweenItsLookAndItsSleep)
+{
+    constexpr int ROUNDS = 500;
+    int turn = 0; // even: the main thread's; guarded by SignalMutex
+    auto play = [&](int parity) {
+        int missed = 0;
+        for (int round = parity; round < ROUNDS; round += 2)
+        {
+            // A wait that slept through a signal ends at its deadline, having found its turn there.
+            const Micros deadline = GetClock().Now() + 5'000'000;
+            WaitUntil([&] { return turn == round; }, deadline, ClockPolicy::AdvancesClock);
+            if (GetClock().Now() >= deadline)
+            {
+                ++missed;
+                break;
+            }
+            {
+                std::lock_guard lock(SignalMutex());
+                ++turn;
+            }
+            NotifyObjectSignal();
+        }
+        return missed;
+    };
+    int otherMissed = 0;
+    std::thread other([&] { otherMissed = play(1); });
+    EXPECT_EQ(play(0), 0);
+    other.join();
+    EXPECT_EQ(otherMissed, 0);
+    EXPECT_EQ(turn, ROUNDS);
 }
 
 } // namespace
