@@ -362,6 +362,13 @@ public:
                     sink.OnDestroyed();
                 }
                 break;
+            case UnmapNotify:
+                // A manager may take the window off the screen after it says it is iconic.
+                if (it == m_windows.end() || !NoteMinimized(*it->second, sink))
+                {
+                    --delivered;
+                }
+                break;
             case MapNotify:
                 if (it == m_windows.end())
                 {
@@ -376,11 +383,12 @@ public:
             case PropertyNotify:
             {
                 X11Window* window = it != m_windows.end() ? it->second : nullptr;
-                if (window != nullptr && event.xproperty.atom == m_atoms.wmState && window->m_mapped &&
-                    !window->m_minimized && ManagerHoldsIconic(m_display, event.xproperty.window, m_atoms))
+                if (window != nullptr && event.xproperty.atom == m_atoms.wmState)
                 {
-                    window->m_minimized = true;
-                    sink.OnMinimized();
+                    if (!NoteMinimized(*window, sink))
+                    {
+                        --delivered;
+                    }
                 }
                 else if (window != nullptr && event.xproperty.atom == m_atoms.shown && window->m_mapped &&
                          sink.IsActive())
@@ -717,6 +725,25 @@ private:
         }
         XChangeProperty(m_display, window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+
+    // The manager has minimised a window the program shows: its WM_STATE says iconic and the
+    // window is off the screen, as an iconic window is. The state alone, written by some other
+    // client onto a window still shown, minimises nothing: the window goes on being drawn.
+    bool NoteMinimized(X11Window& window, InputSink& sink)
+    {
+        if (!window.m_mapped || window.m_minimized || !ManagerHoldsIconic(m_display, window.XId(), m_atoms))
+        {
+            return false;
+        }
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, window.XId(), &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            return false;
+        }
+        window.m_minimized = true;
+        sink.OnMinimized();
+        return true;
     }
 
     void NoteUserTime(const XEvent& event)

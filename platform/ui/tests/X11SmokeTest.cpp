@@ -551,17 +551,32 @@ TEST(X11Display, TheDrawnCaptionMovesAndClosesAndMovesByOthersAreKept)
     EXPECT_GE(frame->Count(WM_SIZING), 1u);
     ASSERT_TRUE(LoopUntil([&] { return desktop.Find("Frame") && desktop.Find("Frame")->width == 360; }));
 
+    // Another client writes an iconic WM_STATE on the window while it stays on the screen: that
+    // minimises nothing, and the window goes on being shown and drawn as it was.
+    const Atom wmState = XInternAtom(desktop.Get(), "WM_STATE", False);
+    long iconic[2] = {3, 0};
+    {
+        const std::optional<testing::XWindowPlace> shown = desktop.Find("Frame");
+        ASSERT_TRUE(shown.has_value());
+        XChangeProperty(desktop.Get(), shown->window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(iconic), 2);
+        // A move after it: once the program follows the move, it has had the property's news.
+        XMoveWindow(desktop.Get(), shown->window, 270, 200);
+        XSync(desktop.Get(), False);
+        ASSERT_TRUE(LoopUntil([&] { return RectOf(frame->hwnd).left == 270 && RectOf(frame->hwnd).top == 200; }));
+        EXPECT_FALSE(IsIconic(frame->hwnd));
+    }
+
     // A manager minimises the window (WM_STATE iconic, then unmapped): it is minimised for the
     // program too, so nothing takes its minimised place for a real one; mapped again, it is
     // restored.
     {
-        const Atom wmState = XInternAtom(desktop.Get(), "WM_STATE", False);
         const std::optional<testing::XWindowPlace> shown = desktop.Find("Frame");
         ASSERT_TRUE(shown.has_value());
         const ::Window window = shown->window; // unmapped below, when it is no longer found
-        long iconic[2] = {3, 0};
         XChangeProperty(desktop.Get(), window, wmState, wmState, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(iconic), 2);
+        XUnmapWindow(desktop.Get(), window);
         XSync(desktop.Get(), False);
         ASSERT_TRUE(LoopUntil([&] { return IsIconic(frame->hwnd) != FALSE; }));
         long normal[2] = {1, 0};
