@@ -205,6 +205,9 @@ public:
     virtual ScreenGeometry Screen() const { return {}; }
     // A file descriptor that becomes readable when input is pending, or -1.
     virtual int EventFd() const { return -1; }
+    // True while the display has something to try again on the next PumpEvents that no input
+    // will announce (a grab another client holds for now); any thread may ask.
+    virtual bool WantsRetry() const { return false; }
 
     // The desktop's notification area: null when this display has none of its own, and the
     // shell keeps its icons in the process only.

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -216,6 +217,10 @@ public:
 
     int PumpEvents() override
     {
+        if (m_grabPending)
+        {
+            TryGrab();
+        }
         int delivered = 0;
         // After a button press or release the rest waits for the next pump: the program handles
         // the press first, and what follows goes where that left the mouse (a control that took
@@ -433,6 +438,12 @@ public:
     void Forget(const X11Window& self, ::Window window)
     {
         m_windows.erase(window);
+        if (window == m_grabWindow)
+        {
+            // The server ends a grab with its window.
+            m_grabWindow = 0;
+            m_grabPending = false;
+        }
         // A window another client destroyed stays watched: requests made on it before the news
         // came may still fail.
         if (!self.m_destroyedByOthers)
@@ -568,24 +579,47 @@ public:
 
     void GrabPointer(::Window window, bool grab)
     {
+        m_grabWindow = grab ? window : 0;
+        m_pointerGrabbed = false;
+        m_keyboardGrabbed = false;
         if (grab)
         {
-            // owner_events: over the program's own windows the pointer reports as usual; anywhere
-            // else it reports to the pop-up, in screen coordinates like all pointer input.
-            XGrabPointer(m_display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-            // The keyboard too, as a menu has it on the system: one opened from a notification
-            // icon of a program whose windows are all hidden would otherwise hear no key, since
-            // a window manager gives the keyboard to no pop-up.
-            XGrabKeyboard(m_display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+            TryGrab();
         }
         else
         {
+            m_grabPending = false;
             XUngrabKeyboard(m_display, CurrentTime);
             XUngrabPointer(m_display, CurrentTime);
         }
         XFlush(m_display);
     }
+
+    // Takes what of the pop-up's grab it does not hold yet. Another client may hold the pointer
+    // or the keyboard for now: the grab is tried again until it is taken, so a click outside
+    // the program still ends the pop-up once that client lets go.
+    void TryGrab()
+    {
+        if (!m_pointerGrabbed)
+        {
+            // owner_events: over the program's own windows the pointer reports as usual; anywhere
+            // else it reports to the pop-up, in screen coordinates like all pointer input.
+            m_pointerGrabbed = XGrabPointer(m_display, m_grabWindow, True,
+                                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                            GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        }
+        if (!m_keyboardGrabbed)
+        {
+            // The keyboard too, as a menu has it on the system: one opened from a notification
+            // icon of a program whose windows are all hidden would otherwise hear no key, since
+            // a window manager gives the keyboard to no pop-up.
+            m_keyboardGrabbed =
+                XGrabKeyboard(m_display, m_grabWindow, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        }
+        m_grabPending = !(m_pointerGrabbed && m_keyboardGrabbed);
+    }
+
+    bool WantsRetry() const override { return m_grabPending; }
 
     void SetPointerShape(::Window window, const PointerShape& shape)
     {
@@ -814,6 +848,12 @@ private:
     DeadKeys m_deadKeys;
     // The last pump ended at a button press or release, maybe with input left behind it.
     bool m_stoppedAtButton = false;
+    // The pop-up that wants the pointer and the keyboard, what of them it holds, and whether it
+    // still waits for some (read by the display's event watcher too).
+    ::Window m_grabWindow = 0;
+    bool m_pointerGrabbed = false;
+    bool m_keyboardGrabbed = false;
+    std::atomic<bool> m_grabPending = false;
     // The connection is not shared between threads: other threads get the offscreen answers.
     bool OnOwnThread() const { return std::this_thread::get_id() == m_thread; }
     std::thread::id m_thread = std::this_thread::get_id();

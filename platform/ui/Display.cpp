@@ -135,7 +135,10 @@ DisplayState& State()
 class EventWatcher
 {
 public:
-    explicit EventWatcher(int fd) : m_fd(fd), m_stopFd(eventfd(0, EFD_CLOEXEC)), m_thread([this] { Run(); }) {}
+    EventWatcher(int fd, const display::Presenter& presenter)
+        : m_fd(fd), m_stopFd(eventfd(0, EFD_CLOEXEC)), m_presenter(presenter), m_thread([this] { Run(); })
+    {
+    }
     ~EventWatcher()
     {
         {
@@ -180,9 +183,11 @@ private:
                 }
             }
             pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-            // Without a stop descriptor the wait is bounded, so stopping never waits long.
-            const int ready = poll(entries, m_stopFd >= 0 ? 2 : 1, m_stopFd >= 0 ? -1 : 50);
-            if (ready > 0 && entries[0].revents != 0)
+            // Without a stop descriptor the wait is bounded, so stopping never waits long; a
+            // retry the display wants comes after a short wait, input or not.
+            const bool retry = m_presenter.WantsRetry();
+            const int ready = poll(entries, m_stopFd >= 0 ? 2 : 1, m_stopFd >= 0 && !retry ? -1 : RETRY_MS);
+            if ((ready > 0 && entries[0].revents != 0) || (ready == 0 && retry))
             {
                 {
                     std::lock_guard lock(m_mutex);
@@ -197,8 +202,11 @@ private:
         }
     }
 
+    static constexpr int RETRY_MS = 50;
+
     int m_fd;
     int m_stopFd;
+    const display::Presenter& m_presenter;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stop = false;
@@ -808,7 +816,7 @@ void SetPresenter(std::unique_ptr<display::Presenter> presenter)
     }
     if (fd >= 0)
     {
-        Watcher() = std::make_unique<EventWatcher>(fd);
+        Watcher() = std::make_unique<EventWatcher>(fd, *GetPresenter());
     }
     // Windows already shown appear on the new display too.
     std::vector<HWND> shown;

@@ -267,6 +267,55 @@ TEST_F(X11Observed, WhatFollowsAPressGoesToTheWindowThePressGaveTheCapture)
     EXPECT_EQ(frame.Count(WM_LBUTTONUP), 0u);
 }
 
+// Another client holds the pointer and the keyboard as a pop-up takes the capture: once that
+// client lets go, the pop-up has them, and a click outside the program reaches it (a menu ends).
+TEST_F(X11Observed, APopupTakesTheGrabAnotherClientHeldOnceItIsLetGo)
+{
+    const ::Window other =
+        XCreateSimpleWindow(observer, DefaultRootWindow(observer), 700, 500, 20, 20, 0, 0, 0);
+    XSetWindowAttributes above{};
+    above.override_redirect = True;
+    XChangeWindowAttributes(observer, other, CWOverrideRedirect, &above);
+    XMapRaised(observer, other);
+    XSync(observer, False);
+    auto grabFromOther = [&]
+    {
+        const bool pointer = XGrabPointer(observer, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                          None, CurrentTime) == GrabSuccess;
+        const bool keyboard =
+            XGrabKeyboard(observer, other, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        return pointer || keyboard;
+    };
+    ASSERT_TRUE(grabFromOther());
+
+    TestWindow popup(WS_POPUP | WS_BORDER | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, 50, 60, 120, 80);
+    UpdateWindow(popup.hwnd);
+    ASSERT_TRUE(LoopUntil([&] { return ShownOfSize(120, 80) != 0; }));
+    SetCapture(popup.hwnd);
+
+    XUngrabKeyboard(observer, CurrentTime);
+    XUngrabPointer(observer, CurrentTime);
+    XSync(observer, False);
+    // Taken by the program: the other client's own attempts fail from then on.
+    ASSERT_TRUE(LoopUntil(
+        [&]
+        {
+            const bool took = grabFromOther();
+            XUngrabKeyboard(observer, CurrentTime);
+            XUngrabPointer(observer, CurrentTime);
+            XSync(observer, False);
+            return !took;
+        }));
+
+    XTestFakeMotionEvent(observer, DefaultScreen(observer), 400, 300, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(observer, Button1, False, CurrentTime);
+    XSync(observer, False);
+    EXPECT_TRUE(LoopUntil([&] { return popup.Count(WM_LBUTTONDOWN) == 1; }));
+    ReleaseCapture();
+    XDestroyWindow(observer, other);
+}
+
 // A key held down repeats at the server's rate: the window hears repeated presses, flagged as
 // repeats, and one release when the key is let go, so a button that clicks on the release of
 // Space clicks once however long Space is held.
