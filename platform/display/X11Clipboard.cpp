@@ -36,6 +36,19 @@ std::string Cp1252ToLatin1(const std::string& text)
     return out;
 }
 
+// Whether every character of the text is one Latin-1 has.
+bool FitsLatin1(const std::string& text)
+{
+    for (const char c : text)
+    {
+        if (gdi::Cp1252ToCodePoint(static_cast<unsigned char>(c)) > 0xFF)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Latin1ToCp1252(const std::string& text)
 {
     std::string out;
@@ -60,6 +73,7 @@ X11Clipboard::X11Clipboard(Display* display, std::function<void()> pump)
     m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
     m_targets = XInternAtom(m_display, "TARGETS", False);
     m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    m_textTarget = XInternAtom(m_display, "TEXT", False);
     m_property = XInternAtom(m_display, "PLATFORM_CLIPBOARD", False);
     m_incr = XInternAtom(m_display, "INCR", False);
 }
@@ -166,17 +180,24 @@ void X11Clipboard::Serve(const XSelectionRequestEvent& request)
         maxBytes = maxBytes * 4 - 64;
         if (request.target == m_targets)
         {
-            const Atom targets[] = {m_targets, m_utf8, XA_STRING};
+            const Atom targets[] = {m_targets, m_utf8, XA_STRING, m_textTarget};
             XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), 3);
+                            reinterpret_cast<const unsigned char*>(targets), 4);
             served = true;
         }
-        else if (request.target == m_utf8 || request.target == XA_STRING)
+        else if (request.target == m_utf8 || request.target == XA_STRING || request.target == m_textTarget)
         {
-            bytes = request.target == m_utf8 ? gdi::Cp1252ToUtf8(m_text) : Cp1252ToLatin1(m_text);
+            // TEXT leaves the encoding to the owner: Latin-1 where it holds every character,
+            // else UTF-8, so no euro sign or curly quote is lost to it.
+            Atom type = request.target;
+            if (type == m_textTarget)
+            {
+                type = FitsLatin1(m_text) ? XA_STRING : m_utf8;
+            }
+            bytes = type == m_utf8 ? gdi::Cp1252ToUtf8(m_text) : Cp1252ToLatin1(m_text);
             if (static_cast<long>(bytes.size()) <= maxBytes)
             {
-                XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
+                XChangeProperty(m_display, request.requestor, property, type, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
                 served = true;
             }

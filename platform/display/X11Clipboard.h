@@ -57,6 +57,7 @@ private:
     Atom m_clipboard = 0;
     Atom m_targets = 0;
     Atom m_utf8 = 0;
+    Atom m_textTarget = 0; // TEXT: the owner's choice of encoding
     Atom m_property = 0;
     Atom m_incr = 0;
     bool m_owned = false;

@@ -252,6 +252,49 @@ struct X11ClipboardTest : ::testing::Test
 
     ::Window ClipboardOwner() { return XGetSelectionOwner(observer, XInternAtom(observer, "CLIPBOARD", False)); }
 
+    // What the observer, asking for target, is given: the answer's type name and its bytes;
+    // nullopt when refused or unanswered.
+    std::optional<std::pair<std::string, std::string>> Convert(const char* target)
+    {
+        const ::Window requestor = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(observer, "TEST_PASTE", False);
+        XConvertSelection(observer, XInternAtom(observer, "CLIPBOARD", False), XInternAtom(observer, target, False),
+                          property, requestor, CurrentTime);
+        XFlush(observer);
+        std::optional<std::pair<std::string, std::string>> answer;
+        const auto deadline = std::chrono::steady_clock::now() + LIMIT;
+        XEvent event{};
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline)
+        {
+            PumpDisplayEvents();
+            while (!answered && XPending(observer) > 0)
+            {
+                XNextEvent(observer, &event);
+                answered = event.type == SelectionNotify;
+            }
+            poll(nullptr, 0, 5);
+        }
+        if (answered && event.xselection.property != None)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(observer, requestor, property, 0, 1 << 16, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success)
+            {
+                char* name = XGetAtomName(observer, type);
+                answer.emplace(name != nullptr ? name : "", std::string(reinterpret_cast<const char*>(data), count));
+                XFree(name);
+                XFree(data);
+            }
+        }
+        XDestroyWindow(observer, requestor);
+        return answer;
+    }
+
     XvfbServer server;
     Display* observer = nullptr;
     int displayFd = -1;
@@ -270,10 +313,31 @@ TEST_F(X11ClipboardTest, TextSetHereIsPastedByOtherProgramsInUtf8AndLatin1)
     EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o", "-t", "STRING"}, &pasted), 0);
     EXPECT_EQ(pasted, "Temperature: 41\xBA" "C\nPrice: 5 ?");
     EXPECT_EQ(Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}, &pasted), 0);
-    EXPECT_EQ(pasted, "TARGETS\nUTF8_STRING\nSTRING\n");
+    EXPECT_EQ(pasted, "TARGETS\nUTF8_STRING\nSTRING\nTEXT\n");
     // A target not offered is refused, and the program goes on serving.
     EXPECT_NE(Run({"xclip", "-selection", "clipboard", "-o", "-t", "image/png"}, &pasted), 0);
     EXPECT_EQ(GetText(), "Temperature: 41\xBA" "C\nPrice: 5 \x80");
+}
+
+// TEXT leaves the encoding to the owner: Latin-1 text goes as STRING, text with a character
+// Latin-1 lacks as UTF-8, so nothing is lost.
+TEST_F(X11ClipboardTest, TextTargetIsAnsweredInLatin1OrInUtf8WhereLatin1LacksACharacter)
+{
+    struct Case
+    {
+        const char* cp1252;
+        const char* type;
+        const char* bytes;
+    };
+    for (const Case c : {Case{"Gr\xFC\xDF" "e", "STRING", "Gr\xFC\xDF" "e"},
+                         Case{"5 \x80 \x93 B\xFC", "UTF8_STRING", "5 \xE2\x82\xAC \xE2\x80\x9C B\xC3\xBC"}})
+    {
+        ASSERT_TRUE(PutText(c.cp1252));
+        const auto answer = Convert("TEXT");
+        ASSERT_TRUE(answer.has_value()) << c.cp1252;
+        EXPECT_EQ(answer->first, c.type) << c.cp1252;
+        EXPECT_EQ(answer->second, c.bytes) << c.cp1252;
+    }
 }
 
 // A second copy in a row: emptying the clipboard gave it up for a moment, and the server's notice
