@@ -22,33 +22,6 @@ constexpr std::chrono::milliseconds ANSWER_LIMIT{2000};
 // More than any text a person copies; larger offers are refused rather than read whole.
 constexpr unsigned long MAX_TEXT_BYTES = 16ul << 20;
 
-// STRING is Latin-1: 1252 bytes whose character Latin-1 lacks (the euro sign, curly quotes in
-// 0x80-0x9F) become '?'.
-std::string Cp1252ToLatin1(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-    {
-        const char32_t code = gdi::Cp1252ToCodePoint(static_cast<unsigned char>(c));
-        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-    }
-    return out;
-}
-
-// Whether every character of the text is one Latin-1 has.
-bool FitsLatin1(const std::string& text)
-{
-    for (const char c : text)
-    {
-        if (gdi::Cp1252ToCodePoint(static_cast<unsigned char>(c)) > 0xFF)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string Latin1ToCp1252(const std::string& text)
 {
     std::string out;
@@ -192,9 +165,9 @@ void X11Clipboard::Serve(const XSelectionRequestEvent& request)
             Atom type = request.target;
             if (type == m_textTarget)
             {
-                type = FitsLatin1(m_text) ? XA_STRING : m_utf8;
+                type = gdi::Cp1252ToLatin1(m_text) == m_text ? XA_STRING : m_utf8;
             }
-            bytes = type == m_utf8 ? gdi::Cp1252ToUtf8(m_text) : Cp1252ToLatin1(m_text);
+            bytes = type == m_utf8 ? gdi::Cp1252ToUtf8(m_text) : gdi::Cp1252ToLatin1(m_text);
             if (static_cast<long>(bytes.size()) <= maxBytes)
             {
                 XChangeProperty(m_display, request.requestor, property, type, 8, PropModeReplace,

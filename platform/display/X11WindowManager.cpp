@@ -86,8 +86,8 @@ void SetWindowProcess(Display* display, ::Window window, const X11Atoms& atoms)
 
 void SetWindowName(Display* display, ::Window window, const X11Atoms& atoms, const std::string& titleCp1252)
 {
-    // The legacy name takes Latin-1, which 1252 text is outside 0x80-0x9F.
-    XStoreName(display, window, titleCp1252.c_str());
+    // The legacy name is Latin-1 (STRING); the full title is the UTF-8 one.
+    XStoreName(display, window, gdi::Cp1252ToLatin1(titleCp1252).c_str());
     const std::string utf8 = gdi::Cp1252ToUtf8(titleCp1252);
     XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));

@@ -79,6 +79,19 @@ std::string Cp1252ToUtf8(std::string_view text)
     return out;
 }
 
+std::string Cp1252ToLatin1(std::string_view text, char fallback)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        // STRING holds no C1 controls either: all of 0x80-0x9F goes.
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte >= 0x80 && byte <= 0x9F ? fallback : c);
+    }
+    return out;
+}
+
 std::string Utf8ToCp1252(std::string_view text, char fallback)
 {
     std::string out;

@@ -20,5 +20,8 @@ unsigned char CodePointToCp1252(char32_t codePoint, unsigned char fallback = '?'
 std::string Cp1252ToUtf8(std::string_view text);
 // Malformed UTF-8 and characters outside 1252 become fallback, one per code point or bad byte.
 std::string Utf8ToCp1252(std::string_view text, char fallback = '?');
+// Latin-1, as X11's STRING type holds text: the bytes 0x80-0x9F, whose characters (the euro
+// sign, the curly quotes) Latin-1 lacks, become fallback; every other byte is its own character.
+std::string Cp1252ToLatin1(std::string_view text, char fallback = '?');
 
 } // namespace win::gdi
