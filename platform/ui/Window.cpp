@@ -12,7 +12,9 @@
 #include "platform/sync/Thread.h"
 #include "platform/ui/WindowIndex.h"
 #include "platform/ui/DesktopBackend.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/Painting.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowObject.h"
 
@@ -606,8 +608,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         if (window)
         {
-            std::lock_guard lock(WindowsMutex());
-            window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            DWORD style;
+            {
+                std::lock_guard lock(WindowsMutex());
+                window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+                style = window->style;
+            }
+            // A top-level window's title shows in its caption and on the desktop: both follow.
+            if (!(style & WS_CHILD))
+            {
+                NotifyWindowPlacement(hwnd);
+                if ((style & WS_CAPTION) == WS_CAPTION)
+                {
+                    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+                }
+            }
         }
         return TRUE;
     case WM_GETTEXT:

@@ -225,14 +225,12 @@ TEST_F(X11Observed, WindowAppearsTakesAClickAndClosesOnRequest)
     frame.reset();
 }
 
-// A press, a quick move off the control and the release reach the program together: the move
-// and the release go where the press left the mouse, to the control that took the capture.
 // A title beyond ASCII: the window manager's name (_NET_WM_NAME) is UTF-8 and whole, the legacy
-// WM_NAME Latin-1 with '?' for the characters of 1252 that Latin-1 lacks.
+// WM_NAME Latin-1 with '?' for the characters of 1252 that Latin-1 lacks. A title changed while
+// the window is shown reaches the desktop too.
 TEST_F(X11Observed, ATitleBeyondAsciiIsUtf8InTheNetNameAndLatin1InTheLegacyName)
 {
-    // Titled before it is shown, as the programs title their windows. E acute, the euro sign, an
-    // en dash, u diaeresis.
+    // E acute, the euro sign, an en dash, u diaeresis.
     TestWindow frame(WS_OVERLAPPEDWINDOW, 0, nullptr, 40, 30, 310, 190);
     SetWindowText(frame.hwnd, "Caf\xE9 \x80 \x96 M\xFC");
     ShowWindow(frame.hwnd, SW_SHOW);
@@ -240,33 +238,48 @@ TEST_F(X11Observed, ATitleBeyondAsciiIsUtf8InTheNetNameAndLatin1InTheLegacyName)
     const Atom netWmName = XInternAtom(observer, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(observer, "UTF8_STRING", False);
     ::Window xwindow = 0;
-    std::string netName;
-    ASSERT_TRUE(LoopUntil(
-        [&]
-        {
-            xwindow = ShownOfSize(310, 190);
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (xwindow == 0 || XGetWindowProperty(observer, xwindow, netWmName, 0, 256, False, utf8, &type, &format,
-                                                   &count, &after, &data) != Success)
+    auto netNameIs = [&](const std::string& expected)
+    {
+        return LoopUntil(
+            [&]
             {
-                return false;
-            }
-            netName.assign(reinterpret_cast<const char*>(data), data != nullptr ? count : 0);
-            XFree(data);
-            return type == utf8 && netName.size() > 4;
-        }));
-    EXPECT_EQ(netName, "Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93 M\xC3\xBC");
-    XTextProperty legacy{};
-    ASSERT_NE(XGetWMName(observer, xwindow, &legacy), 0);
-    EXPECT_EQ(legacy.encoding, XA_STRING);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(legacy.value), legacy.nitems), "Caf\xE9 ? ? M\xFC");
-    XFree(legacy.value);
+                xwindow = ShownOfSize(310, 190);
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                if (xwindow == 0 || XGetWindowProperty(observer, xwindow, netWmName, 0, 256, False, utf8, &type,
+                                                       &format, &count, &after, &data) != Success)
+                {
+                    return false;
+                }
+                const std::string name(reinterpret_cast<const char*>(data), data != nullptr ? count : 0);
+                XFree(data);
+                return type == utf8 && name == expected;
+            });
+    };
+    auto legacyName = [&]
+    {
+        XTextProperty legacy{};
+        if (XGetWMName(observer, xwindow, &legacy) == 0 || legacy.encoding != XA_STRING)
+        {
+            return std::string("(no STRING name)");
+        }
+        std::string name(reinterpret_cast<const char*>(legacy.value), legacy.nitems);
+        XFree(legacy.value);
+        return name;
+    };
+    EXPECT_TRUE(netNameIs("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93 M\xC3\xBC"));
+    EXPECT_EQ(legacyName(), "Caf\xE9 ? ? M\xFC");
+
+    SetWindowText(frame.hwnd, "Mixer \x96 2");
+    EXPECT_TRUE(netNameIs("Mixer \xE2\x80\x93 2"));
+    EXPECT_EQ(legacyName(), "Mixer ? 2");
 }
 
+// A press, a quick move off the control and the release reach the program together: the move
+// and the release go where the press left the mouse, to the control that took the capture.
 TEST_F(X11Observed, WhatFollowsAPressGoesToTheWindowThePressGaveTheCapture)
 {
     TestWindow frame(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40, 30, 320, 210);
