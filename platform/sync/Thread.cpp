@@ -45,6 +45,7 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId)
         std::thread([object, id, body = std::move(body)] {
             t_threadId = id;
             DWORD code = body();
+            RunThreadEndHook();
             {
                 std::lock_guard lock(SignalMutex());
                 object->m_exitCode = code;

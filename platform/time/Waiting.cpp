@@ -184,6 +184,21 @@ void WokeOnRealClock(Clock& clock)
 
 void SetThreadWorkProbe(ThreadWorkProbe probe) { g_threadWorkProbe.store(probe); }
 
+namespace
+{
+std::atomic<ThreadEndHook> g_threadEndHook{nullptr};
+} // namespace
+
+void SetThreadEndHook(ThreadEndHook hook) { g_threadEndHook.store(hook); }
+
+void RunThreadEndHook()
+{
+    if (ThreadEndHook hook = g_threadEndHook.load())
+    {
+        hook();
+    }
+}
+
 void SetBeforeBlockHook(BeforeBlockHook hook) { g_beforeBlock.store(hook); }
 
 void SetAfterWaitHook(AfterWaitHook hook) { g_afterWait.store(hook); }

@@ -62,6 +62,12 @@ WaitOutcome WaitUntil(const std::function<bool()>& ready, std::optional<Micros> 
 using ThreadWorkProbe = bool (*)();
 void SetThreadWorkProbe(ThreadWorkProbe probe);
 
+// What a thread of the layer's own finishes as it ends, before its handle is signalled and it
+// stops counting as one that may signal: the windowing layer's end of the thread's queue.
+using ThreadEndHook = void (*)();
+void SetThreadEndHook(ThreadEndHook hook);
+void RunThreadEndHook();
+
 // What a thread finishes before it blocks in WaitUntil or YieldOnRealClock, run without
 // SignalMutex held: the windowing layer's presents held back while a window procedure draws.
 using BeforeBlockHook = void (*)();

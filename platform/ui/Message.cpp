@@ -249,10 +249,86 @@ bool MessagesWaitingForThisThread()
 
 const bool g_workProbeInstalled = (SetThreadWorkProbe(&MessagesWaitingForThisThread), true);
 
+// Ends the queue of a thread that is ending. The entry stays, marked, so a sender that finds a
+// window of the thread later is answered at once; what was queued is dropped.
+void EndThreadQueue(DWORD threadId)
+{
+    std::deque<std::shared_ptr<SentMessage>> unanswered;
+    {
+        std::lock_guard lock(SignalMutex());
+        ThreadQueue& queue = Queues()[threadId];
+        queue.threadId = threadId;
+        queue.ended = true;
+        unanswered.swap(queue.sent);
+        queue.posted.clear();
+        queue.input.clear();
+        queue.timers.clear();
+        for (auto& sent : unanswered)
+        {
+            sent->result = 0;
+            sent->done = true;
+        }
+    }
+    NotifySignal();
+    for (auto& sent : unanswered)
+    {
+        if (sent->onDone)
+        {
+            sent->onDone(0);
+        }
+    }
+}
+
+struct QueueOwner
+{
+    DWORD threadId = GetCurrentThreadId();
+    bool bound = true;
+    ~QueueOwner() { End(); }
+    void End()
+    {
+        if (bound)
+        {
+            bound = false;
+            EndThreadQueue(threadId);
+        }
+    }
+};
+
+thread_local QueueOwner* t_queueOwner = nullptr;
+
+// A thread of the layer's own ends its queue before its handle is signalled, as its windows go
+// before a waiter on the thread sees it end.
+void EndThisThreadsQueue()
+{
+    if (t_queueOwner != nullptr)
+    {
+        t_queueOwner->End();
+    }
+}
+
+const bool g_threadEndHookInstalled = (SetThreadEndHook(&EndThisThreadsQueue), true);
+
+// A queue the sender may no longer use: its thread has ended. Call with SignalMutex held.
+bool EndedLocked(DWORD threadId)
+{
+    auto it = Queues().find(threadId);
+    return it != Queues().end() && it->second.ended;
+}
+
 } // namespace
+
+void BindQueueToThisThread()
+{
+    thread_local QueueOwner t_owner;
+    t_queueOwner = &t_owner;
+}
 
 ThreadQueue& QueueOfThreadLocked(DWORD threadId)
 {
+    if (threadId == GetCurrentThreadId())
+    {
+        BindQueueToThisThread();
+    }
     ThreadQueue& queue = Queues()[threadId];
     queue.threadId = threadId;
     return queue;
@@ -277,6 +353,10 @@ bool QueueSentMessage(const std::shared_ptr<SentMessage>& sent)
     }
     {
         std::lock_guard lock(SignalMutex());
+        if (EndedLocked(window->threadId))
+        {
+            return false;
+        }
         QueueOfThreadLocked(window->threadId).sent.push_back(sent);
     }
     NotifySignal();
@@ -318,6 +398,11 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     msg.time = NowMs();
     {
         std::lock_guard lock(SignalMutex());
+        if (EndedLocked(window->threadId))
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
         QueueOfThreadLocked(window->threadId).posted.push_back(msg);
     }
     NotifySignal();
@@ -368,6 +453,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     DWORD receiver = window->threadId;
     {
         std::lock_guard lock(SignalMutex());
+        if (EndedLocked(receiver))
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
         QueueOfThreadLocked(receiver).sent.push_back(sent);
     }
     NotifySignal();

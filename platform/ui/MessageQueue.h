@@ -47,10 +47,16 @@ struct ThreadQueue
     // Timers by (window value, id).
     std::map<std::pair<DWORD, UINT_PTR>, TimerRecord> timers;
     bool inSendMessage = false;
+    // The thread has ended: nothing it was sent is handled any more.
+    bool ended = false;
 };
 
 // The queue of a thread, made on first use. Call with SignalMutex held.
 ThreadQueue& QueueOfThreadLocked(DWORD threadId);
+// Ties the calling thread's queue to the thread's life: when the thread ends, every message sent
+// to it and not yet handled returns 0 to its sender, and later sends and posts to its windows
+// fail at once instead of waiting for a thread that is gone. Taking the own queue does it too.
+void BindQueueToThisThread();
 // Drops a window's timers from its thread's queue (the window is being destroyed).
 void KillWindowTimers(HWND hwnd, DWORD threadId);
 // Queues a sent message for the thread of msg.hwnd without waiting for it. False when the window

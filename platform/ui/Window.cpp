@@ -355,6 +355,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     window->text = windowName ? windowName : "";
     window->extra.Reset(static_cast<std::size_t>(windowClass->wc.cbWndExtra));
     window->threadId = GetCurrentThreadId();
+    BindQueueToThisThread();
     // An overlapped window left to the system gets a place and size of its choosing: a little in
     // from the screen's top left corner, three quarters of the screen. Other windows get none.
     const bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0 && !messageOnly;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "platform/base/Handles.h"
@@ -193,6 +194,44 @@ TEST(MessageQueue, SendMessageAcrossThreadsWaitsForTheResult)
     EXPECT_EQ(result, 42);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+}
+
+// A thread that ends leaves no sender waiting: a message it was sent and never handled returns
+// 0, and its windows, left behind, take nothing more.
+TEST(MessageQueue, AThreadThatEndsAnswersItsSendersAndTakesNoMore)
+{
+    testing::VirtualTime time;
+    struct Shared
+    {
+        std::unique_ptr<RecordingWindow> window;
+        HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        HANDLE sending = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    } shared;
+    HANDLE owner = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->window = std::make_unique<RecordingWindow>();
+            SetEvent(s->made);
+            // Ends without pumping once a message is on its way.
+            WaitForSingleObject(s->sending, INFINITE);
+            return 0;
+        },
+        &shared, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(shared.made, INFINITE), WAIT_OBJECT_0);
+    const HWND hwnd = shared.window->Handle();
+    SetEvent(shared.sending);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER, 1, 0), 0);
+    EXPECT_EQ(WaitForSingleObject(owner, INFINITE), WAIT_OBJECT_0);
+
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER, 2, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PostMessage(hwnd, WM_USER, 3, 0));
+    EXPECT_EQ(shared.window->Count(WM_USER), 0u);
+    CloseHandle(owner);
+    CloseHandle(shared.made);
+    CloseHandle(shared.sending);
 }
 
 // A window closed from a handler deeper in the stack is freed only after the outer dispatch.
