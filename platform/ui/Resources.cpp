@@ -193,7 +193,36 @@ void AddModuleResources(HINSTANCE module, ModuleResources resources)
 ResourceRegistration::ResourceRegistration(const char* moduleName, ModuleResources resources)
     : m_module(RegisterResourceModule(moduleName))
 {
+    m_images.bitmaps = resources.bitmaps;
+    m_images.icons = resources.icons;
+    m_images.cursors = resources.cursors;
     AddModuleResources(m_module, std::move(resources));
+}
+
+ResourceRegistration::~ResourceRegistration()
+{
+    std::lock_guard lock(Reg().mutex);
+    auto* m = ModuleLocked(m_module);
+    if (m == nullptr || m_module == nullptr)
+    {
+        return;
+    }
+    // Only the entries this registration made: one that another registration has put in their
+    // place since is not its to take.
+    auto remove = [](std::map<UINT, ImageResource>& table, const std::vector<ImageResource>& mine)
+    {
+        for (const ImageResource& image : mine)
+        {
+            auto it = table.find(image.id);
+            if (it != table.end() && it->second.png == image.png)
+            {
+                table.erase(it);
+            }
+        }
+    };
+    remove(m->bitmaps, m_images.bitmaps);
+    remove(m->icons, m_images.icons);
+    remove(m->cursors, m_images.cursors);
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name)

@@ -77,14 +77,21 @@ void SetMainResourceModule(HINSTANCE module);
 
 // A deliverable's tables, registered by a static object in its code:
 //   static const win::ResourceRegistration s_resources("Ondine", { .dialogs = {...}, ... });
+// Images point into the registering code's own data, so the object takes them out again when it
+// is destroyed (a library unloaded, the program ending): nothing reads a library's data after
+// it has been unmapped. Everything else was copied and stays.
 class ResourceRegistration
 {
 public:
     ResourceRegistration(const char* moduleName, ModuleResources resources);
+    ~ResourceRegistration();
+    ResourceRegistration(const ResourceRegistration&) = delete;
+    ResourceRegistration& operator=(const ResourceRegistration&) = delete;
     HINSTANCE Module() const { return m_module; }
 
 private:
     HINSTANCE m_module = nullptr;
+    ModuleResources m_images;
 };
 
 // Lookups; null when the module or the entry does not exist.

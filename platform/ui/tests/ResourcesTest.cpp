@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/testing/MessageLoop.h"
 #include "platform/testing/VirtualTime.h"
@@ -192,6 +194,36 @@ TEST(Accelerators, KeysWithExactModifiersBecomeCommands)
     press({{WM_CHAR, 'q'}});
     EXPECT_EQ(commands(), (std::vector<WORD>{ID_FILE_NEW, ID_NEXT_PANE, ID_PREV_PANE, 0xE180}));
     EXPECT_GE(frame.Count(WM_INITMENU), 1u);
+}
+
+// A library's images live in its own data: when its registration goes (the library unloaded)
+// they go too, while the copied tables stay and an entry another registration put in place is
+// left alone.
+TEST(Images, ARegistrationTakesItsImagesWithItWhenItGoes)
+{
+    std::vector<unsigned char> first(resources::probe_png, resources::probe_png + resources::probe_png_size);
+    std::vector<unsigned char> second = first;
+    auto image = [](UINT id, const std::vector<unsigned char>& png)
+    { return ImageResource{id, png.data(), png.size(), {}}; };
+    auto library = std::make_unique<ResourceRegistration>(
+        "ResourceTestLibrary", ModuleResources{.strings = {{1, "kept"}},
+                                               .bitmaps = {image(1, first)},
+                                               .icons = {image(2, first), image(4, first)},
+                                               .cursors = {image(3, first)}});
+    const HINSTANCE module = library->Module();
+    const ResourceRegistration later("ResourceTestLibrary", {.icons = {image(4, second)}});
+    library.reset();
+
+    EXPECT_EQ(FindImageResource(module, MAKEINTRESOURCE(1), IMAGE_BITMAP), nullptr);
+    EXPECT_EQ(FindImageResource(module, MAKEINTRESOURCE(2), IMAGE_ICON), nullptr);
+    EXPECT_EQ(FindImageResource(module, MAKEINTRESOURCE(3), IMAGE_CURSOR), nullptr);
+    EXPECT_EQ(LoadBitmap(module, MAKEINTRESOURCE(1)), nullptr);
+    EXPECT_EQ(LoadIcon(module, MAKEINTRESOURCE(2)), nullptr);
+    const ImageResource* replaced = FindImageResource(module, MAKEINTRESOURCE(4), IMAGE_ICON);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->png, second.data());
+    char text[8];
+    EXPECT_EQ(LoadString(module, 1, text, sizeof text), 4);
 }
 
 TEST(Images, BitmapsIconsAndCursorsFromPng)
