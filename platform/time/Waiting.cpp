@@ -153,6 +153,7 @@ void IdleWait(std::unique_lock<std::mutex>& lock, std::optional<Micros> wake, Du
 }
 
 std::atomic<ThreadWorkProbe> g_threadWorkProbe{nullptr};
+std::atomic<ThreadEndHook> g_threadEndHook{nullptr};
 std::atomic<BeforeBlockHook> g_beforeBlock{nullptr};
 std::atomic<AfterWaitHook> g_afterWait{nullptr};
 std::atomic<Micros> g_lastRealWake{0};
@@ -183,11 +184,6 @@ void WokeOnRealClock(Clock& clock)
 } // namespace
 
 void SetThreadWorkProbe(ThreadWorkProbe probe) { g_threadWorkProbe.store(probe); }
-
-namespace
-{
-std::atomic<ThreadEndHook> g_threadEndHook{nullptr};
-} // namespace
 
 void SetThreadEndHook(ThreadEndHook hook) { g_threadEndHook.store(hook); }
 

@@ -279,11 +279,20 @@ void EndThreadQueue(DWORD threadId)
     }
 }
 
+struct QueueOwner;
+thread_local QueueOwner* t_queueOwner = nullptr;
+
+// A thread's hold on its queue: the queue ends with the thread, at the latest when the thread's
+// own objects go.
 struct QueueOwner
 {
     DWORD threadId = GetCurrentThreadId();
     bool bound = true;
-    ~QueueOwner() { End(); }
+    ~QueueOwner()
+    {
+        End();
+        t_queueOwner = nullptr;
+    }
     void End()
     {
         if (bound)
@@ -294,10 +303,8 @@ struct QueueOwner
     }
 };
 
-thread_local QueueOwner* t_queueOwner = nullptr;
-
-// A thread of the layer's own ends its queue before its handle is signalled, as its windows go
-// before a waiter on the thread sees it end.
+// A thread of the layer's own ends its queue before its handle is signalled: whoever sees the
+// thread end finds its queue ended too.
 void EndThisThreadsQueue()
 {
     if (t_queueOwner != nullptr)
