@@ -36,7 +36,7 @@ std::condition_variable& SignalCondition()
 }
 
 // What a thread waiting on the real clock sleeps on: a word every signal moves on. It sleeps
-// only while the word still holds what it read after its last look, so a signal that comes
+// only while the word still holds what it read before its last look, so a signal that comes
 // between the look and the sleep ends the sleep at once. A condition variable would do the same,
 // but it takes its mutex back on waking as though others were queued for it, and every wake-up
 // of a thread then cost one more system call to hand SignalMutex on to nobody.
