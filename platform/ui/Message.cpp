@@ -332,10 +332,6 @@ void BindQueueToThisThread()
 
 ThreadQueue& QueueOfThreadLocked(DWORD threadId)
 {
-    if (threadId == GetCurrentThreadId())
-    {
-        BindQueueToThisThread();
-    }
     ThreadQueue& queue = Queues()[threadId];
     queue.threadId = threadId;
     return queue;

@@ -55,7 +55,8 @@ struct ThreadQueue
 ThreadQueue& QueueOfThreadLocked(DWORD threadId);
 // Ties the calling thread's queue to the thread's life: when the thread ends, every message sent
 // to it and not yet handled returns 0 to its sender, and later sends and posts to its windows
-// fail at once instead of waiting for a thread that is gone. Taking the own queue does it too.
+// fail at once instead of waiting for a thread that is gone. Done by every thread that makes a
+// window: messages are sent and posted only to windows.
 void BindQueueToThisThread();
 // Drops a window's timers from its thread's queue (the window is being destroyed).
 void KillWindowTimers(HWND hwnd, DWORD threadId);
